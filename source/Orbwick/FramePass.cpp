@@ -1,0 +1,73 @@
+// The per-frame pass: the activity test, the ring, and the calls into the markers.
+//
+// Index: [SECTION] constants · [SECTION] activity test · [SECTION] frame pass · [SECTION] ring
+#include "FramePass.h"
+
+#include <bit>
+#include <cmath>
+
+#include "Geometry.h"
+#include "MarkerDrawing.h"
+#include "Orbwick.h"
+#include "PluginState.h"
+#include "Settings.h"
+#include "TouchCapture.h"
+
+// [SECTION] constants
+namespace {
+constexpr int RingSegments = 42;
+// 2*pi / 42 in radians, written as its float bits so every build draws the same ring.
+constexpr float RingAngleStep = std::bit_cast<float>(0x3E1930A7u);     // = 0.14959966
+// A twentieth of the step, added at both ends of a segment: neighbours overlap and
+// the ring shows no gaps at its joints.
+constexpr float RingSegmentOverlap = std::bit_cast<float>(0x3BF51AA5u);  // = 0.007479983
+constexpr float RingClearance = 2.0f;  // game units outside the ball's surface
+constexpr float RingLineWidth = 8.0f;  // pixels
+}  // namespace
+
+// [SECTION] activity test
+bool IsOfflineGame(std::shared_ptr<GameWrapper> game) {
+    if (!game) return false;
+    if (!game->IsInGame()) return false;
+    return !game->IsInOnlineGame();
+}
+
+// [SECTION] frame pass
+void Orbwick::RenderOverlay(CanvasWrapper canvas) {
+    if (!IsOfflineGame(gameWrapperHandle)) return;
+    ServerWrapper server = gameWrapperHandle->GetGameEventAsServer();
+    if (server.IsNull()) return;
+    BallWrapper ball = server.GetBall();
+    if (ball.IsNull()) return;
+
+    DetectFlipReset(gameWrapperHandle);
+
+    if (cvarManagerHandle->getCvar(settings::kRingEnabled).getBoolValue()) DrawRing(canvas, ball);
+    if (cvarManagerHandle->getCvar(settings::kMarkersEnabled).getBoolValue())
+        DrawTouchMarkers(canvas, ball);
+}
+
+// [SECTION] ring
+void DrawRing(CanvasWrapper& canvas, BallWrapper& ball) {
+    const float ringSize = sharedCvarManager->getCvar(settings::kRingSize).getFloatValue();
+    const LinearColor color = sharedCvarManager->getCvar(settings::kRingColor).getColorValue();
+    const Vector centre = ball.GetLocation();
+
+    // The ring is the ball's horizontal cross-section at `ringSize` above its bottom,
+    // pushed out a little so it stands clear of the surface.
+    const float below = BallRadius - ringSize;
+    const float radiusSquared = BallRadiusSquared - below * below;
+    const float radius = std::sqrt(radiusSquared) + RingClearance;
+    const float z = centre.Z - BallRadius + ringSize;
+
+    canvas.SetColor(color);
+    for (int i = 0; i < RingSegments; ++i) {
+        const float a0 = float(i) * RingAngleStep - RingSegmentOverlap;
+        const float a1 = float(i + 1) * RingAngleStep + RingSegmentOverlap;
+        const Vector p1{std::cos(a1) * radius + centre.X, std::sin(a1) * radius + centre.Y, z};
+        const Vector2F s1 = canvas.ProjectF(p1);
+        const Vector p0{std::cos(a0) * radius + centre.X, std::sin(a0) * radius + centre.Y, z};
+        const Vector2F s0 = canvas.ProjectF(p0);
+        canvas.DrawLine(s0, s1, RingLineWidth);
+    }
+}

@@ -1,0 +1,36 @@
+// The scripted camera and the projection the canvas and the renderer share.
+#pragma once
+
+#include "../../Orbwick/host/Vector.h"
+
+namespace testbed {
+
+// A perspective camera in game coordinates (Z up). Yaw 0 looks along +X with +Y to the
+// right of the screen; positive pitch looks up. The field of view is horizontal.
+struct Camera {
+    Vector location{-1600.0f, 0.0f, 420.0f};  // = behind the centre spot, looking at +X
+    float pitchDegrees = -8.0f;
+    float yawDegrees = 0.0f;
+    float fovDegrees = 90.0f;
+    int width = 1280;   // screen size in pixels
+    int height = 720;
+
+    // Turns the camera at `location` towards `target`.
+    void LookAt(Vector target);
+
+    struct Basis {
+        double forward[3];
+        double right[3];
+        double up[3];
+    };
+    Basis Axes() const;
+
+    // Screen pixels of a world point, origin at the top-left corner, Y down.
+    // A point at or behind the camera's plane (depth <= 0) gives (-1, -1): off screen.
+    Vector2F Project(Vector world) const;
+
+    // Distance, in pixels, from the eye to the screen plane: (width / 2) / tan(fov / 2).
+    double FocalPixels() const;
+};
+
+}  // namespace testbed

@@ -1,0 +1,214 @@
+// The testbed's host: console, world, canvas, clock and plug-in registrations.
+#include "Host.h"
+
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+
+#include "ConsoleLine.h"
+
+namespace testbed {
+
+namespace {
+Host* g_current = nullptr;
+const std::vector<Registration> kNoRegistrations;
+}  // namespace
+
+std::string_view RegistrationKindName(Registration::Kind kind) {
+    switch (kind) {
+        case Registration::Kind::Variable: return "variable";
+        case Registration::Kind::Command: return "command";
+        case Registration::Kind::Drawable: return "drawable";
+        case Registration::Kind::Hook: return "hook";
+        case Registration::Kind::HookWithCallerPost: return "hook-post";
+    }
+    return "?";
+}
+
+int64_t Clock::Now() const {
+    if (virtual_) return now_;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+Host::Host() {
+    if (g_current) throw std::logic_error("only one testbed host may exist at a time");
+    g_current = this;
+    consoleSink_ = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+}
+
+Host::~Host() {
+    // Callbacks may belong to libraries that are still loaded; drop them first.
+    queue_.clear();
+    hooks_.clear();
+    drawables_.clear();
+    commands_.clear();
+    g_current = nullptr;
+}
+
+Host* Host::Current() { return g_current; }
+
+// --- plug-ins ---------------------------------------------------------------------------
+
+PluginContext& Host::AddPlugin(std::string_view name) {
+    auto plugin = std::make_unique<PluginContext>();
+    plugin->id = int(plugins_.size()) + 1;
+    plugin->name.assign(name);
+    plugin->host = this;
+    const auto address = reinterpret_cast<uintptr_t>(plugin.get());
+    plugin->cvarManager = std::make_shared<CVarManagerWrapper>(address);
+    plugin->gameWrapper = std::make_shared<GameWrapper>(address);
+    plugins_.push_back(std::move(plugin));
+    registrations_.emplace_back();
+    return *plugins_.back();
+}
+
+PluginContext* Host::FindPlugin(int id) {
+    if (id < 1 || id > int(plugins_.size())) return nullptr;
+    return plugins_[size_t(id - 1)].get();
+}
+
+void Host::RemoveRegistrations(int pluginId) {
+    std::erase_if(commands_, [&](const Command& c) { return c.plugin == pluginId; });
+    std::erase_if(drawables_, [&](const Drawable& d) { return d.plugin == pluginId; });
+    std::erase_if(hooks_, [&](const Hook& h) { return h.plugin == pluginId; });
+    std::erase_if(queue_, [&](const QueuedWork& q) { return q.plugin == pluginId; });
+}
+
+void Host::RetirePlugin(int pluginId) {
+    if (PluginContext* plugin = FindPlugin(pluginId)) plugin->active = false;
+}
+
+const std::vector<Registration>& Host::RegistrationsOf(int pluginId) const {
+    if (pluginId < 1 || pluginId > int(registrations_.size())) return kNoRegistrations;
+    return registrations_[size_t(pluginId - 1)];
+}
+
+long Host::HandleReferencesHeldBy(int pluginId) const {
+    if (pluginId < 1 || pluginId > int(plugins_.size())) return 0;
+    const PluginContext& plugin = *plugins_[size_t(pluginId - 1)];
+    return (plugin.cvarManager.use_count() - 1) + (plugin.gameWrapper.use_count() - 1);
+}
+
+// --- console ----------------------------------------------------------------------------
+
+void Host::Print(const std::string& line) {
+    if (consoleSink_) consoleSink_(line);
+}
+
+bool Host::HasCommand(std::string_view name) const {
+    for (const Command& c : commands_)
+        if (c.name == name) return true;
+    return false;
+}
+
+bool Host::ExecuteConsoleLine(std::string_view line) {
+    std::string error;
+    auto words = SplitConsoleLine(line, &error);
+    if (!words) {
+        Print("refused: " + error);
+        return false;
+    }
+    if (words->empty()) return true;
+    const std::string& name = words->front();
+
+    if (Variable* variable = variables_.Find(name)) {
+        if (words->size() == 1) {
+            Print(variable->name + " = " + variable->text);
+            return true;
+        }
+        if (words->size() > 2) {
+            Print("refused: " + name + " takes one value, got " + std::to_string(words->size() - 1));
+            return false;
+        }
+        StoreResult result = variables_.SetFromText(*variable, (*words)[1]);
+        if (!result.ok) {
+            Print("refused: " + result.message);
+            return false;
+        }
+        if (!result.message.empty())
+            Print(variable->name + ": " + result.message);
+        else
+            Print(variable->name + " = " + variable->text);
+        return true;
+    }
+    for (size_t i = 0; i < commands_.size(); ++i) {
+        if (commands_[i].name == name) {
+            // Copied: the command may register or unregister commands while it runs.
+            auto callback = commands_[i].callback;
+            callback(*words);
+            return true;
+        }
+    }
+    Print("refused: unknown variable or command '" + name + "'");
+    return false;
+}
+
+// --- registrations ------------------------------------------------------------------------
+
+void Host::RegisterVariable(PluginContext& plugin, std::string_view name) {
+    registrations_[size_t(plugin.id - 1)].push_back({Registration::Kind::Variable, std::string(name)});
+}
+
+void Host::RegisterCommand(PluginContext& plugin, std::string_view name,
+                           std::function<void(std::vector<std::string>)> callback,
+                           std::string_view description) {
+    std::erase_if(commands_, [&](const Command& c) { return c.name == name; });
+    commands_.push_back({plugin.id, std::string(name), std::string(description), std::move(callback)});
+    registrations_[size_t(plugin.id - 1)].push_back({Registration::Kind::Command, std::string(name)});
+}
+
+void Host::RegisterDrawable(PluginContext& plugin, std::function<void(CanvasWrapper)> callback) {
+    drawables_.push_back({plugin.id, std::move(callback)});
+    registrations_[size_t(plugin.id - 1)].push_back({Registration::Kind::Drawable, {}});
+}
+
+void Host::RegisterHook(PluginContext& plugin, std::string_view eventName,
+                        std::function<void(std::string)> callback) {
+    hooks_.push_back({plugin.id, std::string(eventName), std::move(callback), {}});
+    registrations_[size_t(plugin.id - 1)].push_back({Registration::Kind::Hook, std::string(eventName)});
+}
+
+void Host::RegisterHookWithCaller(PluginContext& plugin, std::string_view eventName,
+                                  std::function<void(uintptr_t, void*, std::string)> callback) {
+    hooks_.push_back({plugin.id, std::string(eventName), {}, std::move(callback)});
+    registrations_[size_t(plugin.id - 1)].push_back(
+        {Registration::Kind::HookWithCallerPost, std::string(eventName)});
+}
+
+void Host::QueueExecute(PluginContext& plugin, std::function<void(GameWrapper*)> callback) {
+    queue_.push_back({plugin.id, std::move(callback)});
+}
+
+// --- the game tick --------------------------------------------------------------------------
+
+void Host::RunQueuedWork() {
+    if (queue_.empty()) return;
+    // Work queued while this runs waits for the next tick.
+    std::vector<QueuedWork> work;
+    work.swap(queue_);
+    for (QueuedWork& item : work) {
+        PluginContext* plugin = FindPlugin(item.plugin);
+        if (!plugin || !plugin->active) continue;
+        item.callback(plugin->gameWrapper.get());
+    }
+}
+
+void Host::RenderFrame() {
+    const CanvasWrapper canvas(canvasAddress());
+    // Indexed: a drawable could change the list; each is called at most once a frame.
+    for (size_t i = 0; i < drawables_.size(); ++i) drawables_[i].callback(canvas);
+}
+
+void Host::FireEvent(std::string_view eventName, uintptr_t caller, void* params) {
+    // Plain hooks first (they run as the game function starts), post-hooks after it.
+    for (size_t i = 0; i < hooks_.size(); ++i)
+        if (hooks_[i].plain && hooks_[i].eventName == eventName)
+            hooks_[i].plain(std::string(eventName));
+    for (size_t i = 0; i < hooks_.size(); ++i)
+        if (hooks_[i].withCaller && hooks_[i].eventName == eventName)
+            hooks_[i].withCaller(caller, params, std::string(eventName));
+}
+
+}  // namespace testbed

@@ -1,0 +1,161 @@
+// The testbed's host: one object that holds the console, the world, the canvas, the
+// clock and everything plug-ins registered, and drives them one game tick at a time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../../Orbwick/host/CVarManagerWrapper.h"
+#include "../../Orbwick/host/GameWrapper.h"
+#include "../../Orbwick/host/HostApi.h"
+#include "Camera.h"
+#include "Journal.h"
+#include "Variables.h"
+#include "World.h"
+
+namespace testbed {
+
+class Host;
+
+// The host's record of one loaded plug-in. Handles given to that plug-in hold its
+// address, so everything they register is remembered as the plug-in's.
+struct PluginContext {
+    int id = 0;
+    std::string name;
+    Host* host = nullptr;
+    bool active = true;
+    // The host's own copies of the handles it gave the plug-in.
+    std::shared_ptr<CVarManagerWrapper> cvarManager;
+    std::shared_ptr<GameWrapper> gameWrapper;
+};
+
+// What a plug-in registered, in the order it did so.
+struct Registration {
+    enum class Kind { Variable, Command, Drawable, Hook, HookWithCallerPost };
+    Kind kind;
+    std::string name;  // variable, command or event name; empty for a drawable
+};
+
+std::string_view RegistrationKindName(Registration::Kind kind);
+
+// The platform clock: the OS steady clock, or a virtual one that only moves when told.
+class Clock {
+public:
+    int64_t Now() const;
+    bool isVirtual() const { return virtual_; }
+    void SetVirtual(int64_t startNanoseconds) { virtual_ = true; now_ = startNanoseconds; }
+    void Advance(int64_t nanoseconds) { now_ += nanoseconds; }
+
+private:
+    bool virtual_ = false;
+    int64_t now_ = 0;
+};
+
+// Where the console's answers go: one line each.
+using ConsoleSink = std::function<void(const std::string& line)>;
+
+class HOST_API Host {
+public:
+    Host();
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // The one host of this process; handles built by plug-ins resolve against it.
+    static Host* Current();
+
+    VariableManager& variables() { return variables_; }
+    World& world() { return world_; }
+    Camera& camera() { return camera_; }
+    Journal& journal() { return journal_; }
+    Clock& clock() { return clock_; }
+
+    // --- plug-ins -------------------------------------------------------------------
+    // A new record with fresh handles for a plug-in about to be loaded.
+    PluginContext& AddPlugin(std::string_view name);
+    PluginContext* FindPlugin(int id);
+    // Removes everything the plug-in registered: drawables, hooks, commands and queued
+    // work. Variables stay, with their values, so a reload finds the user's settings.
+    void RemoveRegistrations(int pluginId);
+    // Marks the record closed; its handles are kept only to count references.
+    void RetirePlugin(int pluginId);
+    const std::vector<Registration>& RegistrationsOf(int pluginId) const;
+    // References to the host's handles that the plug-in still holds (0 once it let go).
+    long HandleReferencesHeldBy(int pluginId) const;
+
+    // --- console --------------------------------------------------------------------
+    void SetConsoleSink(ConsoleSink sink) { consoleSink_ = std::move(sink); }
+    void Print(const std::string& line);
+    // Runs one console line: "name value" sets a variable, "name" prints it, a command
+    // runs with its words. Returns false, after printing why, when the line was refused
+    // (nothing is changed then).
+    bool ExecuteConsoleLine(std::string_view line);
+    bool HasCommand(std::string_view name) const;
+
+    // --- registration entry points used by the wrappers ------------------------------
+    void RegisterVariable(PluginContext& plugin, std::string_view name);
+    void RegisterCommand(PluginContext& plugin, std::string_view name,
+                         std::function<void(std::vector<std::string>)> callback,
+                         std::string_view description);
+    void RegisterDrawable(PluginContext& plugin, std::function<void(CanvasWrapper)> callback);
+    void RegisterHook(PluginContext& plugin, std::string_view eventName,
+                      std::function<void(std::string)> callback);
+    void RegisterHookWithCaller(PluginContext& plugin, std::string_view eventName,
+                                std::function<void(uintptr_t, void*, std::string)> callback);
+    void QueueExecute(PluginContext& plugin, std::function<void(GameWrapper*)> callback);
+
+    // --- the game tick ----------------------------------------------------------------
+    // Runs the work queued with Execute since the last tick.
+    void RunQueuedWork();
+    // Calls every drawable with the canvas; canvas calls land in the journal.
+    void RenderFrame();
+    // Runs the hooks of the named game function: plain hooks, then post-hooks with the
+    // calling object and the parameter block.
+    void FireEvent(std::string_view eventName, uintptr_t caller = 0, void* params = nullptr);
+
+    size_t queuedWork() const { return queue_.size(); }
+    // The canvas handed to drawables is the host's own: its camera and its journal.
+    uintptr_t canvasAddress() const { return reinterpret_cast<uintptr_t>(this); }
+
+private:
+    struct Command {
+        int plugin;
+        std::string name;
+        std::string description;
+        std::function<void(std::vector<std::string>)> callback;
+    };
+    struct Drawable {
+        int plugin;
+        std::function<void(CanvasWrapper)> callback;
+    };
+    struct Hook {
+        int plugin;
+        std::string eventName;
+        std::function<void(std::string)> plain;
+        std::function<void(uintptr_t, void*, std::string)> withCaller;
+    };
+    struct QueuedWork {
+        int plugin;
+        std::function<void(GameWrapper*)> callback;
+    };
+
+    VariableManager variables_;
+    World world_;
+    Camera camera_;
+    Journal journal_;
+    Clock clock_;
+    ConsoleSink consoleSink_;
+
+    std::vector<std::unique_ptr<PluginContext>> plugins_;
+    std::vector<std::vector<Registration>> registrations_;  // by plug-in id - 1
+    std::vector<Command> commands_;
+    std::vector<Drawable> drawables_;
+    std::vector<Hook> hooks_;
+    std::vector<QueuedWork> queue_;
+};
+
+}  // namespace testbed

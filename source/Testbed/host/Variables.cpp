@@ -1,0 +1,175 @@
+// The host's console variables: registration, bounds, typed values and their texts.
+#include "Variables.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace testbed {
+
+namespace {
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+}  // namespace
+
+std::optional<LinearColor> VariableManager::ParseColor(std::string_view text) {
+    if (text.size() != 7 && text.size() != 9) return std::nullopt;
+    if (text[0] != '#') return std::nullopt;
+    for (size_t i = 1; i < text.size(); ++i)
+        if (!IsHexDigit(text[i])) return std::nullopt;
+    auto byte = [&](size_t at) { return float(HexValue(text[at]) * 16 + HexValue(text[at + 1])); };
+    LinearColor c{byte(1), byte(3), byte(5), 255.0f};
+    if (text.size() == 9) c.A = byte(7);
+    return c;
+}
+
+std::optional<float> VariableManager::ParseNumber(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    if (text.front() == '+') text.remove_prefix(1);
+    float value = 0.0f;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::string VariableManager::FormatNumber(float value) {
+    char buffer[64];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    (void)error;
+    return std::string(buffer, end);
+}
+
+std::string VariableManager::FormatColor(LinearColor c) {
+    auto component = [](float v) {
+        const float clamped = std::fmin(255.0f, std::fmax(0.0f, v));
+        return int(std::lround(clamped));
+    };
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X%02X", component(c.R), component(c.G),
+                  component(c.B), component(c.A));
+    return buffer;
+}
+
+Variable& VariableManager::Register(std::string_view name, std::string_view defaultText,
+                                    std::string_view description, bool hasMin, float min,
+                                    bool hasMax, float max, int ownerPlugin) {
+    if (auto it = byName_.find(name); it != byName_.end()) {
+        Variable& existing = *it->second;
+        if (existing.removed) {
+            // Coming back after removal: a fresh start from the default.
+            existing.removed = false;
+            order_.push_back(&existing);
+        }
+        return existing;
+    }
+    auto variable = std::make_unique<Variable>();
+    variable->name.assign(name);
+    variable->defaultText.assign(defaultText);
+    variable->description.assign(description);
+    variable->hasMin = hasMin;
+    variable->min = min;
+    variable->hasMax = hasMax;
+    variable->max = max;
+    variable->ownerPlugin = ownerPlugin;
+    if (ParseColor(defaultText))
+        variable->kind = VariableKind::Color;
+    else if (ParseNumber(defaultText))
+        variable->kind = VariableKind::Number;
+    else
+        variable->kind = VariableKind::Text;
+    Variable& ref = *variable;
+    byName_.emplace(ref.name, std::move(variable));
+    order_.push_back(&ref);
+    SetFromText(ref, defaultText);
+    return ref;
+}
+
+Variable* VariableManager::Find(std::string_view name) {
+    auto it = byName_.find(name);
+    if (it == byName_.end() || it->second->removed) return nullptr;
+    return it->second.get();
+}
+
+Variable* VariableManager::FromAddress(uintptr_t address) {
+    if (address == 0) return nullptr;
+    for (Variable* v : order_)
+        if (reinterpret_cast<uintptr_t>(v) == address) return v->removed ? nullptr : v;
+    return nullptr;
+}
+
+bool VariableManager::Remove(std::string_view name) {
+    Variable* v = Find(name);
+    if (!v) return false;
+    v->removed = true;
+    std::erase(order_, v);
+    return true;
+}
+
+StoreResult VariableManager::SetFromText(Variable& variable, std::string_view text) {
+    switch (variable.kind) {
+        case VariableKind::Number: {
+            auto number = ParseNumber(text);
+            if (!number)
+                return {false, "'" + std::string(text) + "' is not a number; " + variable.name +
+                                   " is unchanged"};
+            return SetNumber(variable, *number);
+        }
+        case VariableKind::Color: {
+            auto color = ParseColor(text);
+            if (!color)
+                return {false, "'" + std::string(text) + "' is not a colour like #RRGGBB; " +
+                                   variable.name + " is unchanged"};
+            return SetColor(variable, *color);
+        }
+        case VariableKind::Text:
+            variable.text.assign(text);
+            return {true, {}};
+    }
+    return {false, "unknown variable kind"};
+}
+
+StoreResult VariableManager::SetNumber(Variable& variable, float value) {
+    if (variable.kind == VariableKind::Color) {
+        return {false, variable.name + " holds a colour, not a number; it is unchanged"};
+    }
+    std::string message;
+    float stored = value;
+    if (variable.hasMin && stored < variable.min) {
+        stored = variable.min;
+        message = FormatNumber(value) + " is below the minimum " + FormatNumber(variable.min) +
+                  "; stored " + FormatNumber(stored);
+    } else if (variable.hasMax && stored > variable.max) {
+        stored = variable.max;
+        message = FormatNumber(value) + " is above the maximum " + FormatNumber(variable.max) +
+                  "; stored " + FormatNumber(stored);
+    }
+    variable.number = stored;
+    variable.kind = VariableKind::Number;
+    variable.text = FormatNumber(stored);
+    return {true, std::move(message)};
+}
+
+StoreResult VariableManager::SetColor(Variable& variable, LinearColor value) {
+    if (variable.kind != VariableKind::Color) {
+        return {false, variable.name + " holds a number, not a colour; it is unchanged"};
+    }
+    variable.color = value;
+    variable.text = FormatColor(value);
+    return {true, {}};
+}
+
+std::vector<const Variable*> VariableManager::All() const {
+    return {order_.begin(), order_.end()};
+}
+
+}  // namespace testbed

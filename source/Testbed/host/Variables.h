@@ -1,0 +1,80 @@
+// The host's console variables: registration, bounds, typed values and their texts.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../../Orbwick/host/Vector.h"
+
+namespace testbed {
+
+// What kind of value a variable holds, decided by its default text.
+enum class VariableKind {
+    Number,  // "15", "1.0": read as bool, int or float
+    Color,   // "#RRGGBB" or "#RRGGBBAA": components on the 0-255 scale
+    Text,    // anything else: kept as typed
+};
+
+struct Variable {
+    std::string name;
+    std::string defaultText;
+    std::string description;
+    bool hasMin = false;
+    float min = 0.0f;
+    bool hasMax = false;
+    float max = 0.0f;
+    int ownerPlugin = 0;  // the plug-in that registered it first (0: the host)
+    VariableKind kind = VariableKind::Text;
+    bool removed = false;  // taken off the host; handles to it read as null
+
+    std::string text;      // the value as the console shows it
+    float number = 0.0f;   // Number: the value
+    LinearColor color{};   // Color: the value, 0-255
+};
+
+// The outcome of storing a value: what was stored and, when the value was moved into
+// the variable's bounds, a sentence saying so.
+struct StoreResult {
+    bool ok = false;
+    std::string message;  // why it was refused, or what clamping did; empty otherwise
+};
+
+class VariableManager {
+public:
+    // Creates the variable, or returns the existing one unchanged (its value is kept).
+    Variable& Register(std::string_view name, std::string_view defaultText,
+                       std::string_view description, bool hasMin, float min, bool hasMax,
+                       float max, int ownerPlugin);
+
+    // A live variable by name, or nullptr.
+    Variable* Find(std::string_view name);
+    // A live variable at an address a handle holds, or nullptr.
+    Variable* FromAddress(uintptr_t address);
+
+    // Takes a variable off the host (its handles turn null); false if there is none.
+    bool Remove(std::string_view name);
+
+    // Stores a value typed on the console. Refuses a malformed value and changes nothing.
+    StoreResult SetFromText(Variable& variable, std::string_view text);
+    // Stores a number, clamped into the bounds.
+    StoreResult SetNumber(Variable& variable, float value);
+    StoreResult SetColor(Variable& variable, LinearColor value);
+
+    // Live variables in registration order.
+    std::vector<const Variable*> All() const;
+
+    static std::optional<LinearColor> ParseColor(std::string_view text);
+    static std::optional<float> ParseNumber(std::string_view text);
+    static std::string FormatNumber(float value);
+    static std::string FormatColor(LinearColor color);
+
+private:
+    std::map<std::string, std::unique_ptr<Variable>, std::less<>> byName_;
+    std::vector<Variable*> order_;
+};
+
+}  // namespace testbed

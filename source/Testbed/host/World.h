@@ -1,0 +1,88 @@
+// The scripted game world: game state, the game event, the ball and the cars.
+//
+// Every object is a live actor at an address the world hands out. Addresses are never
+// reused, so a handle to an object that has left the world stays null for good.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../../Orbwick/host/Vector.h"
+
+namespace testbed {
+
+enum class GameState { MainMenu, OfflineGame, OnlineGame };
+
+std::string_view GameStateName(GameState state);
+
+enum class ActorKind { Server, Ball, Car };
+
+struct Actor {
+    ActorKind kind = ActorKind::Ball;
+    std::string name;         // cars: "local" for the player's car, or the script's name
+    Vector location{};
+    Vector velocity{};        // used only when motion is on
+    bool hasFlip = true;      // cars
+    bool wheelsOnGround = true;  // cars
+};
+
+class World {
+public:
+    static constexpr float kBallRadius = 92.75f;
+    static constexpr const char* kLocalCarName = "local";
+
+    GameState state() const { return state_; }
+    // Entering a game creates its game event; the main menu removes the game event, the
+    // ball and every car.
+    void SetState(GameState state);
+
+    // The game event of the current game, created or removed without leaving the game.
+    bool HasGameEvent() const { return server_ != 0; }
+    void SetGameEvent(bool present);
+
+    // Places (or moves) the ball; needs a game event.
+    bool PlaceBall(Vector location);
+    void RemoveBall();
+
+    // Places (or moves) a car by name; "local" is the player's car.
+    Actor& PlaceCar(std::string_view name, Vector location);
+    bool RemoveCar(std::string_view name);
+    Actor* FindCar(std::string_view name);
+    uintptr_t CarAddress(std::string_view name) const;
+
+    uintptr_t server() const { return server_; }
+    uintptr_t ball() const { return ball_; }
+    uintptr_t localCar() const { return CarAddress(kLocalCarName); }
+
+    // A live actor of the given kind at this address, or nullptr. Never dereferences
+    // the address itself.
+    const Actor* Find(uintptr_t address) const;
+    const Actor* Find(uintptr_t address, ActorKind kind) const;
+    Actor* FindMutable(uintptr_t address);
+
+    // Cars in placement order.
+    std::vector<std::pair<uintptr_t, const Actor*>> Cars() const;
+
+    // Gravity and floor bounce for actors that move. Only stepped when a script turns
+    // motion on, so scripts without it keep their exact logs.
+    bool motion = false;
+    float gravity = -650.0f;  // game units / s^2
+    float bounce = 0.6f;      // share of vertical speed kept at a floor bounce
+    void Step(double seconds);
+
+private:
+    uintptr_t Spawn(ActorKind kind, std::string_view name, Vector location);
+
+    GameState state_ = GameState::MainMenu;
+    uintptr_t server_ = 0;
+    uintptr_t ball_ = 0;
+    std::map<uintptr_t, Actor> actors_;
+    std::vector<uintptr_t> carOrder_;
+    // Looks like a heap address; stepped so that no two objects ever share one.
+    uintptr_t nextAddress_ = 0x00007f3a20001000;
+};
+
+}  // namespace testbed

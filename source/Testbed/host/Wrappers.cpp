@@ -1,0 +1,295 @@
+// The host operations plug-ins call, implemented over the testbed's host.
+//
+// Every handle holds an address. Before using one, the host checks that the address is
+// one it handed out and that the object there is still alive; otherwise the call reads
+// as zero and changes nothing.
+#include <cmath>
+
+#include "../../Orbwick/host/ActorWrappers.h"
+#include "../../Orbwick/host/CVarManagerWrapper.h"
+#include "../../Orbwick/host/CVarWrapper.h"
+#include "../../Orbwick/host/CanvasWrapper.h"
+#include "../../Orbwick/host/Clock.h"
+#include "../../Orbwick/host/GameWrapper.h"
+#include "Host.h"
+
+using testbed::ActorKind;
+using testbed::Host;
+using testbed::JournalEntry;
+using testbed::PluginContext;
+using testbed::Variable;
+
+namespace {
+
+// The live plug-in record an address names, or nullptr.
+PluginContext* PluginAt(uintptr_t address) {
+    Host* host = Host::Current();
+    if (!host || address == 0) return nullptr;
+    for (int id = 1;; ++id) {
+        PluginContext* plugin = host->FindPlugin(id);
+        if (!plugin) return nullptr;
+        if (reinterpret_cast<uintptr_t>(plugin) == address) return plugin->active ? plugin : nullptr;
+    }
+}
+
+Variable* VariableAt(uintptr_t address) {
+    Host* host = Host::Current();
+    return host ? host->variables().FromAddress(address) : nullptr;
+}
+
+const testbed::Actor* ActorAt(uintptr_t address) {
+    Host* host = Host::Current();
+    return host ? host->world().Find(address) : nullptr;
+}
+
+uintptr_t AddressIfKind(uintptr_t address, ActorKind kind) {
+    Host* host = Host::Current();
+    return host && host->world().Find(address, kind) ? address : 0;
+}
+
+Host* CanvasHost(uintptr_t address) {
+    Host* host = Host::Current();
+    return host && host->canvasAddress() == address ? host : nullptr;
+}
+
+void LogCall(const char* operation, std::string_view name = {}) {
+    if (Host* host = Host::Current()) host->journal().AddCall(operation, name);
+}
+
+}  // namespace
+
+// --- clock ------------------------------------------------------------------------------
+
+#if !defined(ORBWICK_OWN_CLOCK)
+int64_t MonotonicNow() {
+    Host* host = Host::Current();
+    return host ? host->clock().Now() : 0;
+}
+#endif
+
+// --- actors -----------------------------------------------------------------------------
+
+bool ActorWrapper::IsNull() const { return ActorAt(memory_address) == nullptr; }
+
+Vector ActorWrapper::GetLocation() const {
+    const testbed::Actor* actor = ActorAt(memory_address);
+    LogCall("GetLocation");
+    return actor ? actor->location : Vector{};
+}
+
+BallWrapper::BallWrapper(uintptr_t address) : ActorWrapper(AddressIfKind(address, ActorKind::Ball)) {}
+
+CarWrapper::CarWrapper(uintptr_t address) : ActorWrapper(AddressIfKind(address, ActorKind::Car)) {}
+
+uint32_t CarWrapper::HasFlip() const {
+    const testbed::Actor* actor = ActorAt(memory_address);
+    LogCall("HasFlip");
+    return actor && actor->hasFlip ? 1u : 0u;
+}
+
+bool CarWrapper::AnyWheelTouchingGround() const {
+    const testbed::Actor* actor = ActorAt(memory_address);
+    LogCall("AnyWheelTouchingGround");
+    return actor && actor->wheelsOnGround;
+}
+
+ServerWrapper::ServerWrapper(uintptr_t address)
+    : ActorWrapper(AddressIfKind(address, ActorKind::Server)) {}
+
+BallWrapper ServerWrapper::GetBall() const {
+    LogCall("GetBall");
+    if (IsNull()) return BallWrapper(0);
+    return BallWrapper(Host::Current()->world().ball());
+}
+
+// --- canvas -----------------------------------------------------------------------------
+
+void CanvasWrapper::SetColor(LinearColor color) {
+    Host* host = CanvasHost(memory_address);
+    if (!host) return;
+    JournalEntry entry;
+    entry.kind = JournalEntry::Kind::SetColor;
+    entry.color = color;
+    host->journal().AddCanvas(entry);
+}
+
+Vector2F CanvasWrapper::ProjectF(Vector world) {
+    Host* host = CanvasHost(memory_address);
+    if (!host) return {};
+    JournalEntry entry;
+    entry.kind = JournalEntry::Kind::ProjectF;
+    entry.in = world;
+    entry.out = host->camera().Project(world);
+    host->journal().AddCanvas(entry);
+    return entry.out;
+}
+
+void CanvasWrapper::DrawLine(Vector2F start, Vector2F end, float width) {
+    Host* host = CanvasHost(memory_address);
+    if (!host) return;
+    JournalEntry entry;
+    entry.kind = JournalEntry::Kind::DrawLine;
+    entry.from = start;
+    entry.to = end;
+    entry.width = width;
+    host->journal().AddCanvas(entry);
+}
+
+// --- variables --------------------------------------------------------------------------
+
+bool CVarWrapper::IsNull() const { return VariableAt(memory_address) == nullptr; }
+
+bool CVarWrapper::getBoolValue() const { return getIntValue() != 0; }
+
+int CVarWrapper::getIntValue() const {
+    const Variable* v = VariableAt(memory_address);
+    if (!v || v->kind != testbed::VariableKind::Number) return 0;
+    return int(v->number);
+}
+
+float CVarWrapper::getFloatValue() const {
+    const Variable* v = VariableAt(memory_address);
+    if (!v || v->kind != testbed::VariableKind::Number) return 0.0f;
+    return v->number;
+}
+
+LinearColor CVarWrapper::getColorValue() const {
+    const Variable* v = VariableAt(memory_address);
+    if (!v || v->kind != testbed::VariableKind::Color) return {};
+    return v->color;
+}
+
+namespace {
+// Logs a write (formatting its value only while call logging is on) and says on the
+// console what the host did with it.
+template <typename Format, typename Store>
+void WriteVariable(uintptr_t address, const char* operation, Format formatValue, Store store) {
+    Host* host = Host::Current();
+    Variable* v = VariableAt(address);
+    if (!host || !v) return;
+    if (host->journal().callLogging()) host->journal().AddCall(operation, v->name, formatValue());
+    const testbed::StoreResult result = store(host->variables(), *v);
+    if (!result.ok)
+        host->Print("refused: " + result.message);
+    else if (!result.message.empty())
+        host->Print(v->name + ": " + result.message);
+}
+using testbed::VariableManager;
+}  // namespace
+
+void CVarWrapper::setValue(int value) {
+    WriteVariable(
+        memory_address, "setValue(int)", [&] { return std::to_string(value); },
+        [&](VariableManager& m, Variable& v) { return m.SetNumber(v, float(value)); });
+}
+
+void CVarWrapper::setValue(float value) {
+    WriteVariable(
+        memory_address, "setValue(float)", [&] { return VariableManager::FormatNumber(value); },
+        [&](VariableManager& m, Variable& v) { return m.SetNumber(v, value); });
+}
+
+void CVarWrapper::setValue(LinearColor value) {
+    WriteVariable(
+        memory_address, "setValue(color)",
+        [&] {
+            return "(" + VariableManager::FormatNumber(value.R) + ", " +
+                   VariableManager::FormatNumber(value.G) + ", " +
+                   VariableManager::FormatNumber(value.B) + ", " +
+                   VariableManager::FormatNumber(value.A) + ")";
+        },
+        [&](VariableManager& m, Variable& v) { return m.SetColor(v, value); });
+}
+
+// --- variable manager ---------------------------------------------------------------------
+
+CVarWrapper CVarManagerWrapper::registerCvar(std::string_view name, std::string_view defaultValue,
+                                             std::string_view description, bool /*searchable*/,
+                                             bool hasMin, float min, bool hasMax, float max,
+                                             bool /*saveToConfig*/) {
+    PluginContext* plugin = PluginAt(memory_address);
+    if (!plugin) return CVarWrapper(0);
+    LogCall("registerCvar", name);
+    Variable& v = plugin->host->variables().Register(name, defaultValue, description, hasMin, min,
+                                                     hasMax, max, plugin->id);
+    plugin->host->RegisterVariable(*plugin, name);
+    return CVarWrapper(reinterpret_cast<uintptr_t>(&v));
+}
+
+void CVarManagerWrapper::registerNotifier(std::string_view name,
+                                          std::function<void(std::vector<std::string>)> callback,
+                                          std::string_view description, unsigned char /*permissions*/) {
+    PluginContext* plugin = PluginAt(memory_address);
+    if (!plugin) return;
+    LogCall("registerNotifier", name);
+    plugin->host->RegisterCommand(*plugin, name, std::move(callback), description);
+}
+
+CVarWrapper CVarManagerWrapper::getCvar(std::string_view name) {
+    PluginContext* plugin = PluginAt(memory_address);
+    if (!plugin) return CVarWrapper(0);
+    LogCall("getCvar", name);
+    return CVarWrapper(reinterpret_cast<uintptr_t>(plugin->host->variables().Find(name)));
+}
+
+void CVarManagerWrapper::executeCommand(std::string_view command, bool /*log*/) {
+    PluginContext* plugin = PluginAt(memory_address);
+    if (!plugin) return;
+    LogCall("executeCommand", command);
+    plugin->host->ExecuteConsoleLine(command);
+}
+
+// --- game -----------------------------------------------------------------------------------
+
+bool GameWrapper::IsInGame() {
+    PluginContext* plugin = PluginAt(memory_address);
+    LogCall("IsInGame");
+    return plugin && plugin->host->world().state() != testbed::GameState::MainMenu;
+}
+
+bool GameWrapper::IsInOnlineGame() {
+    PluginContext* plugin = PluginAt(memory_address);
+    LogCall("IsInOnlineGame");
+    return plugin && plugin->host->world().state() == testbed::GameState::OnlineGame;
+}
+
+ServerWrapper GameWrapper::GetGameEventAsServer() {
+    PluginContext* plugin = PluginAt(memory_address);
+    LogCall("GetGameEventAsServer");
+    return ServerWrapper(plugin ? plugin->host->world().server() : 0);
+}
+
+CarWrapper GameWrapper::GetLocalCar() {
+    PluginContext* plugin = PluginAt(memory_address);
+    LogCall("GetLocalCar");
+    return CarWrapper(plugin ? plugin->host->world().localCar() : 0);
+}
+
+void GameWrapper::RegisterDrawable(std::function<void(CanvasWrapper)> callback) {
+    PluginContext* plugin = PluginAt(memory_address);
+    if (!plugin) return;
+    LogCall("RegisterDrawable");
+    plugin->host->RegisterDrawable(*plugin, std::move(callback));
+}
+
+void GameWrapper::HookEvent(std::string_view eventName, std::function<void(std::string)> callback) {
+    PluginContext* plugin = PluginAt(memory_address);
+    if (!plugin) return;
+    LogCall("HookEvent", eventName);
+    plugin->host->RegisterHook(*plugin, eventName, std::move(callback));
+}
+
+void GameWrapper::HookEventWithCallerPostRaw(
+    std::string_view eventName, std::function<void(uintptr_t, void*, std::string)> callback) {
+    PluginContext* plugin = PluginAt(memory_address);
+    if (!plugin) return;
+    LogCall("HookEventWithCallerPost", eventName);
+    plugin->host->RegisterHookWithCaller(*plugin, eventName, std::move(callback));
+}
+
+void GameWrapper::Execute(std::function<void(GameWrapper*)> callback) {
+    PluginContext* plugin = PluginAt(memory_address);
+    if (!plugin) return;
+    LogCall("Execute");
+    plugin->host->QueueExecute(*plugin, std::move(callback));
+}

@@ -1,0 +1,85 @@
+// Checks a plug-in's exported record before the host trusts it.
+#include "RecordCheck.h"
+
+namespace testbed {
+
+using BakkesMod::Plugin::PluginRecord;
+
+bool ModuleMap::Contains(uintptr_t address, size_t size) const {
+    for (const Segment& s : segments)
+        if (address >= s.begin && address < s.end && size <= s.end - address) return true;
+    return false;
+}
+
+bool ModuleMap::IsCode(uintptr_t address) const {
+    for (const Segment& s : segments)
+        if (s.executable && address >= s.begin && address < s.end) return true;
+    return false;
+}
+
+std::optional<std::string> ReadModuleText(const ModuleMap& module, const char* text, size_t limit) {
+    if (text == nullptr) return std::nullopt;
+    std::string result;
+    const auto start = reinterpret_cast<uintptr_t>(text);
+    for (size_t i = 0; i <= limit; ++i) {
+        if (!module.Contains(start + i)) return std::nullopt;
+        if (text[i] == '\0') return result;
+        result += text[i];
+    }
+    return std::nullopt;
+}
+
+std::optional<CheckFailure> CheckPluginRecord(const PluginRecord* record, const ModuleMap& module) {
+    if (record == nullptr ||
+        !module.Contains(reinterpret_cast<uintptr_t>(record), sizeof(PluginRecord)))
+        return CheckFailure{"exports", "the library does not define its own 'exports' record"};
+
+    if (record->apiVersion != BakkesMod::Plugin::kPluginApiVersion)
+        return CheckFailure{"api-version", "the record speaks API version " +
+                                               std::to_string(record->apiVersion) +
+                                               "; this host speaks " +
+                                               std::to_string(BakkesMod::Plugin::kPluginApiVersion)};
+
+    struct TextField {
+        const char* name;
+        const char* value;
+        size_t limit;
+        bool mayBeEmpty;
+    };
+    const TextField texts[] = {
+        {"sourcePath", record->sourcePath, kMaxSourcePath, true},
+        {"classId", record->classId, kMaxRecordText, false},
+        {"displayName", record->displayName, kMaxRecordText, false},
+        {"versionText", record->versionText, kMaxRecordText, false},
+    };
+    for (const TextField& field : texts) {
+        if (field.value == nullptr)
+            return CheckFailure{"texts", std::string(field.name) + " is missing (null)"};
+        auto text = ReadModuleText(module, field.value, field.limit);
+        if (!text)
+            return CheckFailure{"texts", std::string(field.name) +
+                                             " does not end inside the library within " +
+                                             std::to_string(field.limit) + " characters"};
+        if (text->empty() && !field.mayBeEmpty)
+            return CheckFailure{"texts", std::string(field.name) + " is empty"};
+    }
+
+    struct EntryPoint {
+        const char* name;
+        uintptr_t address;
+    };
+    const EntryPoint entries[] = {
+        {"createFn", reinterpret_cast<uintptr_t>(record->createFn)},
+        {"destroyFn", reinterpret_cast<uintptr_t>(record->destroyFn)},
+    };
+    for (const EntryPoint& entry : entries) {
+        if (entry.address == 0)
+            return CheckFailure{"entry-points", std::string(entry.name) + " is missing (null)"};
+        if (!module.IsCode(entry.address))
+            return CheckFailure{"entry-points",
+                                std::string(entry.name) + " points outside the library's code"};
+    }
+    return std::nullopt;
+}
+
+}  // namespace testbed
