@@ -103,13 +103,15 @@ bool Host::HasCommand(std::string_view name) const {
     return false;
 }
 
-bool Host::ExecuteConsoleLine(std::string_view line) {
+bool Host::ExecuteConsoleLine(std::string_view line, std::string* refusal) {
+    auto refuse = [&](const std::string& reason) {
+        Print("refused: " + reason);
+        if (refusal) *refusal = reason;
+        return false;
+    };
     std::string error;
     auto words = SplitConsoleLine(line, &error);
-    if (!words) {
-        Print("refused: " + error);
-        return false;
-    }
+    if (!words) return refuse(error);
     if (words->empty()) return true;
     const std::string& name = words->front();
 
@@ -118,15 +120,10 @@ bool Host::ExecuteConsoleLine(std::string_view line) {
             Print(variable->name + " = " + variable->text);
             return true;
         }
-        if (words->size() > 2) {
-            Print("refused: " + name + " takes one value, got " + std::to_string(words->size() - 1));
-            return false;
-        }
+        if (words->size() > 2)
+            return refuse(name + " takes one value, got " + std::to_string(words->size() - 1));
         StoreResult result = variables_.SetFromText(*variable, (*words)[1]);
-        if (!result.ok) {
-            Print("refused: " + result.message);
-            return false;
-        }
+        if (!result.ok) return refuse(result.message);
         if (!result.message.empty())
             Print(variable->name + ": " + result.message);
         else
@@ -141,8 +138,7 @@ bool Host::ExecuteConsoleLine(std::string_view line) {
             return true;
         }
     }
-    Print("refused: unknown variable or command '" + name + "'");
-    return false;
+    return refuse("unknown variable or command '" + name + "'");
 }
 
 // --- registrations ------------------------------------------------------------------------

@@ -55,8 +55,12 @@ std::string VariableManager::FormatColor(LinearColor c) {
         return int(std::lround(clamped));
     };
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X%02X", component(c.R), component(c.G),
-                  component(c.B), component(c.A));
+    // Opaque colours print as they are usually typed; others keep their alpha.
+    if (component(c.A) == 255)
+        std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X", component(c.R), component(c.G), component(c.B));
+    else
+        std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X%02X", component(c.R), component(c.G),
+                      component(c.B), component(c.A));
     return buffer;
 }
 

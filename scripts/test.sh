@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs every test: installs what is missing, builds and tests the default build, then the
+# AddressSanitizer + UndefinedBehaviorSanitizer build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+cmake --preset default >/dev/null
+cmake --build --preset default
+ctest --preset default
+
+# Any sanitizer report fails the run: ASan and UBSan abort on the first report, and
+# LeakSanitizer reports leaks at exit with a non-zero status.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+cmake --preset asan >/dev/null
+cmake --build --preset asan
+ctest --preset asan

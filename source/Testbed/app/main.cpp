@@ -1,0 +1,142 @@
+// The testbed command line: runs a console script against the stand-in host and writes
+// what the loaded plug-ins drew.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "../script/Script.h"
+
+namespace {
+
+constexpr const char* kUsage = R"(usage: testbed [OPTIONS] SCRIPT
+
+Runs a console script in the testbed host: plug-ins are loaded from their library files
+through their exported record, the world and the virtual clock are driven frame by frame,
+and everything the plug-ins draw is written to the draw log (JSON Lines).
+
+Options:
+  --log FILE       write the draw log to FILE ('-' for standard output; default: none)
+  --calls          log the plug-ins' host calls from the first line on
+                   (a script can also say 'log calls on')
+  --plugins DIR    folder where 'plugin load NAME' finds libNAME.so
+                   (default: the folder this program is in)
+  --echo           print the host console's answers on standard error
+  --commands       list the script commands and exit
+  --help           show this text and exit
+
+Exit status: 0 when every line ran, 1 when a line was refused (its number and the reason
+are printed), 2 for a bad command line or an unreadable script.
+)";
+
+std::string ProgramFolder() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? "." : exe.parent_path().string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string scriptPath, logPath;
+    testbed::SessionOptions options;
+    options.pluginDir = ProgramFolder();
+    bool calls = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](const char* option) -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "testbed: %s needs a value\n", option);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--commands") {
+            testbed::ScriptLanguage language;
+            for (const auto& c : language.commands())
+                std::printf("%s\n    %s\n", c.usage.c_str(), c.help.c_str());
+            std::printf("NAME [VALUE...]\n    any other line is a host console line: a variable (print or set) or a command\n");
+            return 0;
+        } else if (arg == "--log") {
+            logPath = value("--log");
+        } else if (arg == "--plugins") {
+            options.pluginDir = value("--plugins");
+        } else if (arg == "--calls") {
+            calls = true;
+        } else if (arg == "--echo") {
+            options.echoConsole = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            std::fprintf(stderr, "testbed: unknown option '%s' (see --help)\n", arg.c_str());
+            return 2;
+        } else if (scriptPath.empty()) {
+            scriptPath = arg;
+        } else {
+            std::fprintf(stderr, "testbed: one script at a time ('%s' and '%s')\n", scriptPath.c_str(), arg.c_str());
+            return 2;
+        }
+    }
+    if (scriptPath.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+
+    std::ifstream scriptFile(scriptPath);
+    if (!scriptFile) {
+        std::fprintf(stderr, "testbed: cannot read script '%s': %s\n", scriptPath.c_str(), std::strerror(errno));
+        return 2;
+    }
+    std::stringstream text;
+    text << scriptFile.rdbuf();
+
+    testbed::ScriptLanguage language;
+    std::vector<testbed::ScriptError> errors;
+    auto script = testbed::Script::Parse(text.str(), language, &errors);
+    if (!script) {
+        for (const auto& e : errors) std::fprintf(stderr, "%s:%d: %s\n", scriptPath.c_str(), e.line, e.reason.c_str());
+        std::fprintf(stderr, "testbed: %zu bad line(s); nothing was run\n", errors.size());
+        return 1;
+    }
+
+    std::ofstream logFile;
+    std::ostream* logStream = nullptr;
+    if (logPath == "-") {
+        logStream = &std::cout;
+    } else if (!logPath.empty()) {
+        std::filesystem::path parent = std::filesystem::path(logPath).parent_path();
+        std::error_code ec;
+        if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+        logFile.open(logPath, std::ios::trunc);
+        if (!logFile) {
+            std::fprintf(stderr, "testbed: cannot write the draw log '%s': %s\n", logPath.c_str(), std::strerror(errno));
+            return 2;
+        }
+        logStream = &logFile;
+    }
+
+    testbed::Session session(options);
+    std::optional<testbed::DrawLogWriter> log;
+    if (logStream) {
+        log.emplace(*logStream);
+        session.SetLog(&*log);
+    }
+    session.host().journal().setCallLogging(calls);
+
+    testbed::ScriptError error;
+    const bool ok = script->Run(session, &error);
+    if (!ok) {
+        std::fprintf(stderr, "%s:%d: %s\n", scriptPath.c_str(), error.line, error.reason.c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "testbed: ran %zu line(s), %d frame(s)%s%s\n", script->steps().size(), session.frame(),
+                 logPath.empty() || logPath == "-" ? "" : "; draw log: ",
+                 logPath.empty() || logPath == "-" ? "" : logPath.c_str());
+    return 0;
+}

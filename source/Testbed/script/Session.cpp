@@ -1,0 +1,62 @@
+// A testbed session: host, loader, virtual clock, frame loop and draw log.
+#include "Session.h"
+
+#include <cstdio>
+
+namespace testbed {
+
+Session::Session(SessionOptions options) : options_(std::move(options)), loader_(host_) {
+    host_.clock().SetVirtual(kDefaultClockStartNs);
+    host_.SetConsoleSink([this](const std::string& line) {
+        if (options_.echoConsole) std::fprintf(stderr, "console: %s\n", line.c_str());
+        if (!log_) return;
+        Flush();  // keep the console's answer after the calls that led to it
+        log_->Console(frame_, host_.clock().Now(), line);
+    });
+}
+
+Session::~Session() {
+    // Unload while the console still has somewhere to write.
+    std::string ignored;
+    while (!loader_.plugins().empty()) loader_.Unload(loader_.plugins().back()->name, &ignored);
+    host_.SetConsoleSink({});
+}
+
+void Session::AddFrameObserver(std::function<void(Session&)> observer) {
+    frameObservers_.push_back(std::move(observer));
+}
+
+void Session::Flush() {
+    Journal& journal = host_.journal();
+    if (log_) {
+        const int64_t now = host_.clock().Now();
+        for (const JournalEntry& entry : journal.entries()) log_->Entry(frame_, now, entry);
+    }
+    journal.Clear();
+}
+
+void Session::Record(std::string_view key, std::string_view json) {
+    Flush();
+    if (log_) log_->Record(frame_, host_.clock().Now(), key, json);
+}
+
+void Session::RunFrame(int64_t step) {
+    Flush();
+    host_.clock().Advance(step);
+    ++frame_;
+    if (log_) log_->FrameStart(frame_, host_.clock().Now());
+    host_.RunQueuedWork();
+    host_.world().Step(double(step) / 1e9);
+    host_.RenderFrame();
+    for (auto& observer : frameObservers_) observer(*this);
+    Flush();
+}
+
+std::string Session::ResolvePluginPath(const std::string& nameOrPath) const {
+    if (nameOrPath.find('/') != std::string::npos) return nameOrPath;
+    if (nameOrPath.size() > 3 && nameOrPath.ends_with(".so")) return nameOrPath;
+    const std::string dir = options_.pluginDir.empty() ? "." : options_.pluginDir;
+    return dir + "/lib" + nameOrPath + ".so";
+}
+
+}  // namespace testbed

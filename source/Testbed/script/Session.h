@@ -1,0 +1,69 @@
+// A testbed session: the host, the loader, the virtual clock and the frame loop, with
+// the draw log written as things happen.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "../host/Host.h"
+#include "../loader/PluginLoader.h"
+#include "DrawLog.h"
+
+namespace testbed {
+
+// Where the virtual clock starts unless a script sets it: a machine up for a few hours.
+inline constexpr int64_t kDefaultClockStartNs = 12'345'678'901'234;
+// One frame at 60 frames a second, in whole nanoseconds.
+inline constexpr int64_t kDefaultFrameStepNs = 16'666'667;
+
+struct SessionOptions {
+    std::string pluginDir;      // where "plugin load NAME" looks for libNAME.so
+    bool echoConsole = false;   // also print the console's answers on stderr
+};
+
+class Session {
+public:
+    explicit Session(SessionOptions options);
+    ~Session();
+
+    Host& host() { return host_; }
+    PluginLoader& loader() { return loader_; }
+
+    // The frames run so far; records between frames carry the last frame's number.
+    int frame() const { return frame_; }
+    int64_t frameStep() const { return frameStep_; }
+    void SetFrameStep(int64_t nanoseconds) { frameStep_ = nanoseconds; }
+
+    void SetLog(DrawLogWriter* log) { log_ = log; }
+    DrawLogWriter* log() { return log_; }
+
+    // One game frame: the clock moves by `step`, queued work runs, the world moves (when
+    // motion is on), drawables draw, frame observers look, and the log is written.
+    void RunFrame(int64_t step);
+    // Writes (and clears) the journal: what happened since the last flush.
+    void Flush();
+    // Writes a testbed record now, after whatever the journal holds.
+    void Record(std::string_view key, std::string_view json);
+
+    // Called after each frame is drawn, while its canvas calls are still in the journal.
+    void AddFrameObserver(std::function<void(Session&)> observer);
+
+    // "Orbwick" -> <pluginDir>/libOrbwick.so; a path is kept as it is.
+    std::string ResolvePluginPath(const std::string& nameOrPath) const;
+
+    // Counters for status displays.
+    int hitsFired = 0;
+
+private:
+    SessionOptions options_;
+    Host host_;
+    PluginLoader loader_;  // after the host: destroyed first, unloading its plug-ins
+    DrawLogWriter* log_ = nullptr;
+    int frame_ = 0;
+    int64_t frameStep_ = kDefaultFrameStepNs;
+    std::vector<std::function<void(Session&)>> frameObservers_;
+};
+
+}  // namespace testbed
