@@ -118,6 +118,11 @@ public:
     void FireEvent(std::string_view eventName, uintptr_t caller = 0, void* params = nullptr);
 
     size_t queuedWork() const { return queue_.size(); }
+    // Everything callable that plug-ins left with the host: commands, drawables, hooks
+    // and queued work.
+    size_t liveCallbacks() const {
+        return commands_.size() + drawables_.size() + hooks_.size() + queue_.size();
+    }
     // The canvas handed to drawables is the host's own: its camera and its journal.
     uintptr_t canvasAddress() const { return reinterpret_cast<uintptr_t>(this); }
 

@@ -1,0 +1,44 @@
+// Contact sheets: frames scaled with stb_image_resize and laid out in a grid.
+#include "ContactSheet.h"
+
+#include <stb_image_resize.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "RenderError.h"
+
+namespace testbed {
+
+Image ContactSheet(const std::vector<const Image*>& frames, ContactSheetLayout layout) {
+    if (frames.empty()) throw RenderError("contact sheet: no frames chosen");
+    if (layout.columns <= 0 || layout.cellWidth <= 0 || layout.gap < 0)
+        throw RenderError("contact sheet: columns and cell width must be positive");
+    int cellHeight = 1;
+    for (const Image* frame : frames) {
+        if (!frame || frame->width <= 0 || frame->height <= 0) throw RenderError("contact sheet: empty frame");
+        cellHeight = std::max(cellHeight, (frame->height * layout.cellWidth + frame->width / 2) / frame->width);
+    }
+    const int columns = std::min<int>(layout.columns, int(frames.size()));
+    const int rows = (int(frames.size()) + columns - 1) / columns;
+    Image sheet(columns * layout.cellWidth + (columns + 1) * layout.gap,
+                rows * cellHeight + (rows + 1) * layout.gap);
+    for (std::size_t i = 0; i < sheet.rgba.size(); i += 4) {
+        sheet.rgba[i] = sheet.rgba[i + 1] = sheet.rgba[i + 2] = 24;   // dark frame around the cells
+        sheet.rgba[i + 3] = 255;
+    }
+    for (std::size_t n = 0; n < frames.size(); ++n) {
+        const Image& frame = *frames[n];
+        const int h = std::max(1, (frame.height * layout.cellWidth + frame.width / 2) / frame.width);
+        const int x0 = layout.gap + int(n % std::size_t(columns)) * (layout.cellWidth + layout.gap);
+        const int y0 = layout.gap + int(n / std::size_t(columns)) * (cellHeight + layout.gap);
+        // Straight into the sheet: the output stride is the sheet's row.
+        if (!stbir_resize_uint8(frame.rgba.data(), frame.width, frame.height, frame.width * 4, sheet.Pixel(x0, y0),
+                                layout.cellWidth, h, sheet.width * 4, 4))
+            throw RenderError("contact sheet: scaling frame " + std::to_string(n) + " failed");
+    }
+    return sheet;
+}
+
+}  // namespace testbed

@@ -1,0 +1,47 @@
+// Frames to an animated WebP that browsers play: the testbed's moving pictures.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "Image.h"
+
+namespace testbed {
+
+struct WebpOptions {
+    bool lossless = false;   // = lossy: a tenth of the size; lines stay sharp enough at this quality
+    float quality = 85.0f;   // 0-100; for lossless, the effort spent on compression
+    int method = 2;          // 0 (fast) - 6 (small)
+    int loopCount = 0;       // = repeat forever
+};
+
+class WebpAnimation {
+public:
+    // All frames must be width x height. Throws RenderError if the encoder cannot be made.
+    WebpAnimation(int width, int height, WebpOptions options = {});
+    ~WebpAnimation();
+    WebpAnimation(const WebpAnimation&) = delete;
+    WebpAnimation& operator=(const WebpAnimation&) = delete;
+
+    // Adds a frame that is shown for `durationMs` milliseconds.
+    void Add(const Image& frame, int durationMs);
+    int FrameCount() const { return frames_; }
+
+    // The finished file's bytes; the animation takes no more frames afterwards.
+    std::vector<std::uint8_t> Finish();
+    // Finish() and write; throws RenderError naming the path and the reason.
+    void Write(const std::filesystem::path& path);
+
+private:
+    struct Encoder;
+    std::unique_ptr<Encoder> encoder_;
+    int width_;
+    int height_;
+    int frames_ = 0;
+    int timestampMs_ = 0;
+    bool finished_ = false;
+};
+
+}  // namespace testbed

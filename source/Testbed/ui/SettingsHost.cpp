@@ -1,0 +1,76 @@
+// Shows a plug-in's settings page in a window of the testbed's own.
+#include "SettingsHost.h"
+
+#include <imgui_internal.h>
+
+#include <cstdint>
+#include <utility>
+
+namespace testbed::ui {
+
+std::shared_ptr<BakkesMod::Plugin::PluginSettingsWindow> SettingsSideOf(
+    const std::shared_ptr<BakkesMod::Plugin::BakkesModPlugin>& plugin) {
+    return std::dynamic_pointer_cast<BakkesMod::Plugin::PluginSettingsWindow>(plugin);
+}
+
+SettingsHost::SettingsHost(UiHost& ui) : ui_(ui) {}
+
+SettingsHost::~SettingsHost() {
+    if (page_ != nullptr) {
+        Detach();
+    }
+}
+
+void SettingsHost::Attach(std::shared_ptr<BakkesMod::Plugin::PluginSettingsWindow> page) {
+    if (page_ != nullptr) {
+        Detach();
+    }
+    page_ = std::move(page);
+    if (page_ == nullptr) {
+        return;
+    }
+    title_ = page_->SettingsTitle();
+    windowName_ = title_ + kWindowId;
+    page_->UseUiContext(reinterpret_cast<uintptr_t>(ui_.Context()));
+}
+
+void SettingsHost::Detach() {
+    ImGui::SetCurrentContext(ui_.Context());
+    ImGuiContext& g = *ui_.Context();
+    if (g.OpenPopupStack.Size > 0) {
+        ImGui::ClosePopupToLevel(0, false);
+    }
+    ImGuiWindow* window = Window();
+    if (g.ActiveId != 0 && g.ActiveIdWindow != nullptr && window != nullptr &&
+        g.ActiveIdWindow->RootWindow == window) {
+        ImGui::ClearActiveID();
+    }
+    captureText_ = false;
+    page_.reset();
+}
+
+ImGuiWindow* SettingsHost::Window() const {
+    if (windowName_.empty()) {
+        return nullptr;
+    }
+    ImGui::SetCurrentContext(ui_.Context());
+    return ImGui::FindWindowByName(windowName_.c_str());
+}
+
+void SettingsHost::Draw() {
+    if (page_ == nullptr) {
+        return;
+    }
+    ImGui::SetNextWindowPos(ImVec2(kWindowX, kWindowY), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(kWindowWidth, kWindowHeight), ImGuiCond_Always);
+    if (ImGui::Begin(windowName_.c_str(), nullptr, kWindowFlags)) {
+        if (captureText_) {
+            ImGui::LogToClipboard();
+        }
+        page_->RenderSettings();
+    }
+    captureText_ = false;
+    ImGui::End();
+}
+
+}  // namespace testbed::ui

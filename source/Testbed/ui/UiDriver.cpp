@@ -1,0 +1,497 @@
+// Works a settings page the way a person would: pointer, buttons, keys and typed text only.
+//
+// Index of this file
+// [SECTION] Reading texts back from glyphs
+// [SECTION] Frames and raw input
+// [SECTION] Finding widgets
+// [SECTION] Reading the page
+// [SECTION] Acting on widgets
+#include "UiDriver.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <utility>
+
+namespace testbed::ui {
+
+ImVec2 ScreenRect::Center() const {
+    return ImVec2(std::floor((minX + maxX) * 0.5f), std::floor((minY + maxY) * 0.5f));
+}
+
+const char* RowKindName(RowKind kind) {
+    switch (kind) {
+        case RowKind::Text: return "text";
+        case RowKind::Separator: return "separator";
+        case RowKind::Button: return "button";
+        case RowKind::Checkbox: return "checkbox";
+        case RowKind::Slider: return "slider";
+        case RowKind::Color: return "color";
+    }
+    return "?";
+}
+
+namespace {
+
+// Dear ImGui's id of a label seen from a given id (what PushID/GetID compute).
+ImGuiID IdOf(std::string_view label, ImGuiID seed) {
+    return ImHashStr(label.data(), label.size(), seed);
+}
+
+// [SECTION] Reading texts back from glyphs
+//
+// A window's texts are read from what it drew: every visible character is one textured
+// quad whose texture corners are exactly the corners of that glyph in the font atlas.
+// Spaces draw nothing; they show as gaps in the pen position, and a change of baseline is
+// a new line. This reads what is on screen, not what a widget was asked to show.
+std::string ReadWindowText(const ImGuiWindow& window, const ImFontAtlas& atlas) {
+    struct GlyphRef {
+        const ImFont* font;
+        const ImFontGlyph* glyph;
+    };
+    std::map<std::pair<float, float>, GlyphRef> byCorner;
+    for (const ImFont* font : atlas.Fonts) {
+        for (const ImFontGlyph& glyph : font->Glyphs) {
+            if (glyph.Visible) {
+                byCorner.emplace(std::make_pair(glyph.U0, glyph.V0), GlyphRef{font, &glyph});
+            }
+        }
+    }
+
+    const ImVector<ImDrawVert>& vtx = window.DrawList->VtxBuffer;
+    std::string text;
+    bool havePrevious = false;
+    float previousPenX = 0.0f;
+    float previousPenY = 0.0f;
+    float previousAdvance = 0.0f;
+    for (int i = 0; i + 3 < vtx.Size;) {
+        auto found = byCorner.find(std::make_pair(vtx[i].uv.x, vtx[i].uv.y));
+        if (found == byCorner.end()) {
+            ++i;
+            continue;
+        }
+        const ImFontGlyph& g = *found->second.glyph;
+        const bool quad = vtx[i + 1].uv.x == g.U1 && vtx[i + 1].uv.y == g.V0 &&
+                          vtx[i + 2].uv.x == g.U1 && vtx[i + 2].uv.y == g.V1 &&
+                          vtx[i + 3].uv.x == g.U0 && vtx[i + 3].uv.y == g.V1;
+        if (!quad) {
+            ++i;
+            continue;
+        }
+        const float width = g.X1 - g.X0;
+        const float scale = width > 0.0f ? (vtx[i + 1].pos.x - vtx[i].pos.x) / width : 1.0f;
+        const float penX = vtx[i].pos.x - g.X0 * scale;
+        const float penY = vtx[i].pos.y - g.Y0 * scale;
+        if (havePrevious) {
+            if (std::fabs(penY - previousPenY) > 0.5f) {
+                text += '\n';
+            } else {
+                const ImFontGlyph* space = found->second.font->FindGlyphNoFallback(' ');
+                const float spaceAdvance =
+                    (space != nullptr ? space->AdvanceX : found->second.font->FallbackAdvanceX) *
+                    scale;
+                const float gap = penX - (previousPenX + previousAdvance);
+                const long spaces = spaceAdvance > 0.0f ? std::lround(gap / spaceAdvance) : 0;
+                text.append(static_cast<size_t>(std::max(0L, spaces)), ' ');
+            }
+        }
+        // Glyphs of this atlas are all below U+10000; encode the code point as UTF-8.
+        const unsigned int c = g.Codepoint;
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else if (c < 0x800) {
+            text += static_cast<char>(0xC0 | (c >> 6));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            text += static_cast<char>(0xE0 | (c >> 12));
+            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        havePrevious = true;
+        previousPenX = penX;
+        previousPenY = penY;
+        previousAdvance = g.AdvanceX * scale;
+        i += 4;
+    }
+    return text;
+}
+
+bool ParseNumber(const std::string& text, double* value) {
+    if (text.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    *value = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size();
+}
+
+}  // namespace
+
+UiDriver::UiDriver(UiHost& ui, SettingsHost& settings, std::function<void()> runUiFrame)
+    : ui_(ui), settings_(settings), runUiFrame_(std::move(runUiFrame)) {}
+
+// [SECTION] Frames and raw input
+
+void UiDriver::RunFrames(int count) {
+    for (int i = 0; i < count; ++i) {
+        runUiFrame_();
+        ++framesRun_;
+    }
+}
+
+void UiDriver::MoveMouse(ImVec2 position) {
+    ui_.Io().MousePos = ImVec2(std::floor(position.x + 0.5f), std::floor(position.y + 0.5f));
+    RunFrames(1);
+}
+
+void UiDriver::PressMouse() {
+    ui_.Io().MouseDown[0] = true;
+    RunFrames(1);
+}
+
+void UiDriver::ReleaseMouse() {
+    ui_.Io().MouseDown[0] = false;
+    RunFrames(1);
+}
+
+void UiDriver::PressKey(ImGuiKey key, bool ctrl) {
+    ImGuiIO& io = ui_.Io();
+    io.KeyCtrl = ctrl;
+    io.KeysDown[io.KeyMap[key]] = true;
+    RunFrames(1);
+    io.KeysDown[io.KeyMap[key]] = false;
+    io.KeyCtrl = false;
+    RunFrames(1);
+}
+
+void UiDriver::TypeText(std::string_view utf8) {
+    ui_.Io().AddInputCharactersUTF8(std::string(utf8).c_str());
+    RunFrames(1);
+}
+
+std::optional<ImVec2> UiDriver::EmptySpot() const {
+    ImGuiContext& g = *ui_.Context();
+    const ImVec2 display = g.IO.DisplaySize;
+    const ImVec2 candidates[] = {
+        {display.x - 4.0f, display.y - 4.0f},
+        {4.0f, display.y - 4.0f},
+        {display.x - 4.0f, 4.0f},
+        {4.0f, 4.0f},
+    };
+    for (const ImVec2& spot : candidates) {
+        bool covered = false;
+        for (ImGuiWindow* window : g.Windows) {
+            if (window->Active && !window->Hidden && window->Rect().Contains(spot)) {
+                covered = true;
+                break;
+            }
+        }
+        if (!covered) {
+            return spot;
+        }
+    }
+    return std::nullopt;
+}
+
+void UiDriver::MoveMouseAway() {
+    if (std::optional<ImVec2> spot = EmptySpot()) {
+        MoveMouse(*spot);
+    }
+}
+
+// [SECTION] Finding widgets
+//
+// Giving a widget keyboard focus (SetFocusID) makes Dear ImGui record, in the frame in
+// which the widget is submitted, the widget's navigation rectangle in its window
+// (NavRectRel, relative to the window's DC.CursorStartPos) and mark it alive. Both are
+// read back after the frame. The navigation rectangle of a slider is its frame, without
+// the label; of a button, checkbox or swatch, the widget itself.
+
+ImGuiWindow* UiDriver::PageWindow() {
+    ImGuiWindow* window = settings_.Window();
+    if (window == nullptr && settings_.Attached()) {
+        RunFrames(1);
+        window = settings_.Window();
+    }
+    return window;
+}
+
+std::optional<ScreenRect> UiDriver::FindWidgetById(ImGuiWindow* window, unsigned int id) {
+    if (window == nullptr || id == 0) {
+        return std::nullopt;
+    }
+    ImGui::SetCurrentContext(ui_.Context());
+    ImGuiContext& g = *ui_.Context();
+    if (g.NavWindow != window) {
+        ImGui::FocusWindow(window);
+    }
+    ImGui::SetFocusID(id, window);
+    RunFrames(1);
+    if (g.NavId != id || !g.NavIdIsAlive || g.NavWindow != window) {
+        return std::nullopt;
+    }
+    const ImRect rect = ImGui::WindowRectRelToAbs(window, window->NavRectRel[ImGuiNavLayer_Main]);
+    return ScreenRect{rect.Min.x, rect.Min.y, rect.Max.x, rect.Max.y};
+}
+
+std::optional<ScreenRect> UiDriver::FindWidget(std::string_view label) {
+    ImGuiWindow* window = PageWindow();
+    if (window == nullptr) {
+        return std::nullopt;
+    }
+    return FindWidgetById(window, IdOf(label, window->ID));
+}
+
+std::optional<ScreenRect> UiDriver::FindColorSwatch(std::string_view label) {
+    ImGuiWindow* window = PageWindow();
+    if (window == nullptr) {
+        return std::nullopt;
+    }
+    // A colour editor pushes its label on the id stack; its swatch is "##ColorButton".
+    return FindWidgetById(window, IdOf("##ColorButton", IdOf(label, window->ID)));
+}
+
+// [SECTION] Reading the page
+
+std::vector<std::string> UiDriver::PageLines() {
+    std::vector<std::string> lines;
+    if (PageWindow() == nullptr) {
+        return lines;
+    }
+    MoveMouseAway();
+    ui_.SetClipboard("");
+    settings_.CaptureTextInNextDraw();
+    RunFrames(1);
+    std::istringstream captured(ui_.Clipboard());
+    std::string line;
+    while (std::getline(captured, line)) {
+        const size_t end = line.find_last_not_of(" \r");
+        if (end == std::string::npos) {
+            continue;
+        }
+        lines.push_back(line.substr(0, end + 1));
+    }
+    return lines;
+}
+
+std::vector<PageRow> UiDriver::Rows() {
+    std::vector<PageRow> rows;
+    for (const std::string& line : PageLines()) {
+        PageRow row;
+        if (line.find_first_not_of('-') == std::string::npos) {
+            row.kind = RowKind::Separator;
+            rows.push_back(row);
+            continue;
+        }
+        if ((line.rfind("[x] ", 0) == 0 || line.rfind("[ ] ", 0) == 0) &&
+            FindWidget(line.substr(4))) {
+            row.kind = RowKind::Checkbox;
+            row.label = line.substr(4);
+            row.value = line[1] == 'x' ? "1" : "0";
+            rows.push_back(row);
+            continue;
+        }
+        const size_t space = line.find(' ');
+        double number = 0.0;
+        if (space != std::string::npos && ParseNumber(line.substr(0, space), &number) &&
+            FindWidget(line.substr(space + 1))) {
+            row.kind = RowKind::Slider;
+            row.label = line.substr(space + 1);
+            row.value = line.substr(0, space);
+            rows.push_back(row);
+            continue;
+        }
+        row.label = line;
+        if (FindColorSwatch(line)) {
+            row.kind = RowKind::Color;
+        } else if (FindWidget(line)) {
+            row.kind = RowKind::Button;
+        } else {
+            row.kind = RowKind::Text;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::optional<std::string> UiDriver::SliderValue(std::string_view label) {
+    const std::string suffix = " " + std::string(label);
+    for (const std::string& line : PageLines()) {
+        if (line.size() <= suffix.size() ||
+            line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            continue;
+        }
+        const std::string value = line.substr(0, line.size() - suffix.size());
+        double number = 0.0;
+        if (ParseNumber(value, &number)) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> UiDriver::Hover(std::string_view label) {
+    std::optional<ScreenRect> rect = FindWidget(label);
+    if (!rect) {
+        rect = FindColorSwatch(label);
+    }
+    if (!rect) {
+        return std::nullopt;
+    }
+    MoveMouse(rect->Center());
+    // A tooltip is laid out, hidden, in its first frame and shown from the second on.
+    RunFrames(2);
+    return VisibleTooltip();
+}
+
+std::optional<std::string> UiDriver::VisibleTooltip() const {
+    ImGuiContext& g = *ui_.Context();
+    for (ImGuiWindow* window : g.Windows) {
+        if ((window->Flags & ImGuiWindowFlags_Tooltip) != 0 && window->Active &&
+            !window->Hidden) {
+            return ReadWindowText(*window, *g.IO.Fonts);
+        }
+    }
+    return std::nullopt;
+}
+
+bool UiDriver::PopupOpen() const {
+    ImGuiContext& g = *ui_.Context();
+    if (g.OpenPopupStack.Size == 0) {
+        return false;
+    }
+    ImGuiWindow* popup = g.OpenPopupStack.back().Window;
+    return popup != nullptr && popup->Active && !popup->Hidden;
+}
+
+// [SECTION] Acting on widgets
+
+void UiDriver::ClickAt(ImVec2 position) {
+    MoveMouse(position);
+    PressMouse();
+    ReleaseMouse();
+}
+
+bool UiDriver::Click(std::string_view label) {
+    const std::optional<ScreenRect> rect = FindWidget(label);
+    if (!rect) {
+        return false;
+    }
+    ClickAt(rect->Center());
+    return true;
+}
+
+bool UiDriver::TypeIntoSlider(std::string_view label, std::string_view text) {
+    const std::optional<ScreenRect> rect = FindWidget(label);
+    ImGuiWindow* window = PageWindow();
+    if (!rect || window == nullptr) {
+        return false;
+    }
+    const ImGuiID id = IdOf(label, window->ID);
+    ImGuiContext& g = *ui_.Context();
+
+    MoveMouse(rect->Center());
+    ui_.Io().KeyCtrl = true;
+    PressMouse();
+    ReleaseMouse();
+    ui_.Io().KeyCtrl = false;
+    if (!(g.ActiveId == id && g.TempInputId == id)) {
+        return false;
+    }
+    PressKey(ImGuiKey_A, /*ctrl=*/true);
+    TypeText(text);
+    PressKey(ImGuiKey_Enter);
+    return g.ActiveId != id;
+}
+
+std::optional<std::string> UiDriver::DragSlider(std::string_view label, double target,
+                                                SliderRange range) {
+    const std::optional<ScreenRect> rect = FindWidget(label);
+    if (!rect || !(range.max > range.min)) {
+        return std::nullopt;
+    }
+    // Where the slider puts a value, as Dear ImGui lays out a horizontal slider: the grab
+    // travels inside the frame less 2 pixels each side, its centre from half a grab in.
+    const ImGuiStyle& style = ui_.Context()->Style;
+    const float grabPadding = 2.0f;
+    const float sliderSize = (rect->maxX - rect->minX) - grabPadding * 2.0f;
+    float grabSize = style.GrabMinSize;
+    if (range.integer) {
+        grabSize = std::max(static_cast<float>(sliderSize / (range.max - range.min + 1.0)),
+                            style.GrabMinSize);
+    }
+    grabSize = std::min(grabSize, sliderSize);
+    const float usable = sliderSize - grabSize;
+    const float usableMin = rect->minX + grabPadding + grabSize * 0.5f;
+    auto xOf = [&](double value) {
+        const double t = std::clamp((value - range.min) / (range.max - range.min), 0.0, 1.0);
+        return std::floor(static_cast<float>(usableMin + t * usable) + 0.5f);
+    };
+
+    double current = target;
+    if (std::optional<std::string> shown = SliderValue(label)) {
+        ParseNumber(*shown, &current);
+    }
+    const float y = rect->Center().y;
+    const float startX = xOf(current);
+    const float endX = xOf(target);
+    MoveMouse(ImVec2(startX, y));
+    PressMouse();
+    constexpr int kSteps = 4;
+    for (int step = 1; step <= kSteps; ++step) {
+        MoveMouse(ImVec2(startX + (endX - startX) * static_cast<float>(step) / kSteps, y));
+    }
+    ReleaseMouse();
+    return SliderValue(label);
+}
+
+bool UiDriver::OpenColorPicker(std::string_view label) {
+    const std::optional<ScreenRect> swatch = FindColorSwatch(label);
+    if (!swatch) {
+        return false;
+    }
+    ClickAt(swatch->Center());
+    // The picker is laid out, hidden, in the frame that opens it.
+    RunFrames(1);
+    return PopupOpen();
+}
+
+bool UiDriver::ClosePopupByClickingOutside() {
+    const std::optional<ImVec2> spot = EmptySpot();
+    if (!spot) {
+        return false;
+    }
+    ClickAt(*spot);
+    // The click leaves no window focused; popups above it close as the next frame starts.
+    RunFrames(1);
+    return ui_.Context()->OpenPopupStack.Size == 0;
+}
+
+bool UiDriver::TypeColorHex(std::string_view label, std::string_view hex) {
+    if (!PopupOpen() && !OpenColorPicker(label)) {
+        return false;
+    }
+    ImGuiContext& g = *ui_.Context();
+    ImGuiWindow* picker = g.OpenPopupStack.back().Window;
+    // Inside the picker popup: ColorPicker4("##picker") holds ColorEdit4("##hex"), whose
+    // text field is "##Text".
+    const ImGuiID fieldId = IdOf("##Text", IdOf("##hex", IdOf("##picker", picker->ID)));
+    const std::optional<ScreenRect> field = FindWidgetById(picker, fieldId);
+    if (!field) {
+        return false;
+    }
+    ClickAt(field->Center());
+    if (g.ActiveId != fieldId) {
+        return false;
+    }
+    PressKey(ImGuiKey_A, /*ctrl=*/true);
+    TypeText(hex);
+    PressKey(ImGuiKey_Enter);
+    return ClosePopupByClickingOutside();
+}
+
+}  // namespace testbed::ui

@@ -1,0 +1,153 @@
+// Works a settings page the way a person would: pointer, buttons, keys and typed text only.
+//
+// The driver never calls the page's widgets. It writes Dear ImGui's polled input state
+// (io.MousePos, io.MouseDown, io.KeysDown through io.KeyMap, io.KeyCtrl, typed characters)
+// between frames and lets frames run; it reads back only what the context shows: where
+// a widget is, which popups and tooltips are on screen, and the texts drawn.
+//
+// Frames are run through a callback supplied by whoever owns the frame loop (the script
+// runner, a test): one call draws exactly one UI frame. The owner is free to do anything
+// between two calls, in particular to run a game tick, so work a page hands to the game
+// (GameWrapper::Execute) runs on the tick after the frame in which it was handed over,
+// never inside the UI frame itself.
+//
+// Index of this file
+// [SECTION] Value types
+// [SECTION] UiDriver: frames and raw input
+// [SECTION] UiDriver: finding widgets
+// [SECTION] UiDriver: reading the page
+// [SECTION] UiDriver: acting on widgets
+#pragma once
+
+#include <imgui.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "SettingsHost.h"
+#include "UiHost.h"
+
+struct ImGuiWindow;
+
+namespace testbed::ui {
+
+// [SECTION] Value types
+
+// A rectangle on the screen, in pixels from the top-left corner.
+struct ScreenRect {
+    float minX = 0.0f;
+    float minY = 0.0f;
+    float maxX = 0.0f;
+    float maxY = 0.0f;
+    // The whole pixel nearest the middle: the pointer only ever stands on whole pixels.
+    ImVec2 Center() const;
+};
+
+enum class RowKind { Text, Separator, Button, Checkbox, Slider, Color };
+const char* RowKindName(RowKind kind);
+
+// One visual line of the page.
+struct PageRow {
+    RowKind kind = RowKind::Text;
+    std::string label;  // the widget's label, or the text of a text line; empty for separators
+    std::string value;  // a slider's value as displayed ("15.000", "5"); a checkbox's "1" or "0"
+};
+
+// What the driver needs to know of a slider to aim at a value: its range, and whether it
+// steps in whole numbers (an integer slider's grab is as wide as one step).
+struct SliderRange {
+    double min = 0.0;
+    double max = 1.0;
+    bool integer = false;
+};
+
+class UiDriver {
+public:
+    // runUiFrame runs exactly one UI frame (begin, draw the settings window, end).
+    UiDriver(UiHost& ui, SettingsHost& settings, std::function<void()> runUiFrame);
+
+    // [SECTION] UiDriver: frames and raw input
+
+    // Runs `count` UI frames with the input as it stands.
+    void RunFrames(int count = 1);
+    int FramesRun() const { return framesRun_; }
+
+    // Each of these changes the input and then runs one frame.
+    void MoveMouse(ImVec2 position);  // position is rounded to whole pixels
+    void PressMouse();
+    void ReleaseMouse();
+    // Press and release over two frames, with Ctrl held during the press if asked.
+    void PressKey(ImGuiKey key, bool ctrl = false);
+    // Queues UTF-8 text as typed characters; they arrive in the next frame.
+    void TypeText(std::string_view utf8);
+    // Moves the pointer to a spot covered by no window, so nothing is hovered.
+    void MoveMouseAway();
+
+    // [SECTION] UiDriver: finding widgets
+
+    // The frame of the page's widget with this label (its id is the label hashed in the
+    // page window's id stack). Costs one frame; it gives the widget keyboard focus (as a
+    // click would), and finding a widget of the page's window closes an open popup.
+    std::optional<ScreenRect> FindWidget(std::string_view label);
+    // The swatch of the page's colour editor with this label.
+    std::optional<ScreenRect> FindColorSwatch(std::string_view label);
+    // Any widget by id in a given window.
+    std::optional<ScreenRect> FindWidgetById(ImGuiWindow* window, unsigned int id);
+
+    // [SECTION] UiDriver: reading the page
+
+    // The texts the page draws, one entry per visual line, top to bottom, as Dear ImGui's
+    // text capture gives them: a checkbox line starts with "[x] " or "[ ] ", a slider line
+    // is "<value> <label>", a separator is a line of dashes. Moves the pointer away first,
+    // so that no tooltip cuts the capture short. Costs two frames.
+    std::vector<std::string> PageLines();
+    // The same lines, each classified by the widget that drew it (a few frames per line).
+    std::vector<PageRow> Rows();
+    // The value a slider displays, e.g. "15.000"; empty when there is no such slider.
+    std::optional<std::string> SliderValue(std::string_view label);
+
+    // Rests the pointer on a widget (or a colour editor's swatch) until a tooltip could
+    // show, and returns the tooltip's text, or nothing when none is shown (or no widget
+    // has that label).
+    std::optional<std::string> Hover(std::string_view label);
+    // The text of the tooltip visible after the last frame: a window with the tooltip flag
+    // that was active and not hidden. Read from the glyphs the window drew.
+    std::optional<std::string> VisibleTooltip() const;
+    // Whether a popup (such as a colour picker) is open and was shown in the last frame.
+    bool PopupOpen() const;
+
+    // [SECTION] UiDriver: acting on widgets
+
+    // Moves to the widget, presses and releases the left button. False if not found.
+    bool Click(std::string_view label);
+    // Sets a slider by typing: Ctrl+click turns it into a text field, Ctrl+A selects all,
+    // the text is typed in one frame, Enter ends. False if the field did not open or close.
+    bool TypeIntoSlider(std::string_view label, std::string_view text);
+    // Grabs the slider's handle where the displayed value puts it, drags it to where
+    // `target` lies and lets go. The pointer moves in whole pixels, so the value reached
+    // is the nearest the slider offers there; it is returned as displayed.
+    std::optional<std::string> DragSlider(std::string_view label, double target,
+                                          SliderRange range);
+    // Clicks a colour editor's swatch and waits until its picker shows.
+    bool OpenColorPicker(std::string_view label);
+    // Clicks a spot outside every window; true when no popup is left open.
+    bool ClosePopupByClickingOutside();
+    // Opens the colour editor's picker (unless open), types "RRGGBB" or "RRGGBBAA" into the
+    // picker's hexadecimal field, presses Enter and closes the picker by clicking outside.
+    bool TypeColorHex(std::string_view label, std::string_view hex);
+
+private:
+    ImGuiWindow* PageWindow();
+    void ClickAt(ImVec2 position);
+    std::optional<ImVec2> EmptySpot() const;
+
+    UiHost& ui_;
+    SettingsHost& settings_;
+    std::function<void()> runUiFrame_;
+    int framesRun_ = 0;
+};
+
+}  // namespace testbed::ui

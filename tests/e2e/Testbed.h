@@ -1,0 +1,64 @@
+// The end-to-end fixture: a testbed session with the real plug-in library loaded through
+// the loader, scripts run from strings, and each frame's journal kept for inspection.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Testbed/script/Script.h"
+
+namespace e2e {
+
+using testbed::JournalEntry;
+
+// One cross as the plug-in draws a marker: a projection, a colour and two arms.
+struct Cross {
+    Vector world;      // the point projected
+    Vector2F screen;   // where it landed
+    LinearColor color;
+    JournalEntry horizontal;
+    JournalEntry vertical;
+};
+
+// The ring as drawn: its colour and its segments' projections and lines.
+struct Ring {
+    LinearColor color{};
+    std::vector<JournalEntry> projections;  // P1, P0 for each segment
+    std::vector<JournalEntry> lines;
+};
+
+class Testbed : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Parses and runs a script; a parse error or a refused line fails the test.
+    void Run(const std::string& script);
+    // Runs a script that must be refused; returns the refusal.
+    testbed::ScriptError RunRefused(const std::string& script);
+
+    testbed::Host& host() { return session->host(); }
+    const std::vector<JournalEntry>& LastFrame() const { return frames.back(); }
+
+    static std::vector<Cross> Crosses(const std::vector<JournalEntry>& frame);
+    static Ring RingOf(const std::vector<JournalEntry>& frame);
+    static size_t CanvasCalls(const std::vector<JournalEntry>& frame);
+    static std::vector<std::string> HostCalls(const std::vector<JournalEntry>& frame);
+
+    static std::string PluginPath();
+
+    testbed::ScriptLanguage language;
+    std::unique_ptr<testbed::Session> session;
+    std::vector<std::vector<JournalEntry>> frames;
+};
+
+// Loads the plug-in, starts an offline game with a ball at `ball` and the camera
+// looking at it. Markers and the ring keep their defaults.
+std::string OfflineGameWithBall(const std::string& ball = "0 0 92.75");
+
+bool SameColor(LinearColor a, LinearColor b);
+
+}  // namespace e2e

@@ -1,0 +1,348 @@
+// Headless renderer: pixels of the scene, of canvas lines and of ImGui, and the picture files.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <stb_image.h>
+#include <webp/demux.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <unistd.h>
+
+#include "Testbed/render/ContactSheet.h"
+#include "Testbed/render/HeadlessTarget.h"
+#include "Testbed/render/PngFile.h"
+#include "Testbed/render/RenderError.h"
+#include "Testbed/render/Renderer.h"
+#include "Testbed/render/SceneLook.h"
+#include "Testbed/render/WebpAnimation.h"
+
+namespace testbed {
+namespace {
+
+constexpr float kR = SceneFrame::kBallRadius;
+
+struct Rgba {
+    int r, g, b, a;
+};
+
+Rgba At(const Image& image, int x, int y) {
+    const std::uint8_t* p = image.Pixel(x, y);
+    return {p[0], p[1], p[2], p[3]};
+}
+Rgba At(const Image& image, Vector2F screen) { return At(image, int(std::floor(screen.X)), int(std::floor(screen.Y))); }
+
+::testing::AssertionResult Near(Rgba got, Rgba want, int tolerance) {
+    const int worst = std::max({std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b),
+                                std::abs(got.a - want.a)});
+    if (worst <= tolerance) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel (" << got.r << "," << got.g << "," << got.b << "," << got.a
+                                         << ") wanted (" << want.r << "," << want.g << "," << want.b << ","
+                                         << want.a << ") +-" << tolerance;
+}
+
+Rgba ToRgba(look::Rgb c) {
+    return {int(std::lround(c.r * 255)), int(std::lround(c.g * 255)), int(std::lround(c.b * 255)), 255};
+}
+
+// Ball up in the air, one car of each kind on the ground, the default camera behind them.
+SceneFrame SampleScene() {
+    SceneFrame frame;
+    frame.ball = Vector{0.0f, 0.0f, 260.0f};
+    frame.cars = {{{-700.0f, -260.0f, 18.0f}, 25.0f, true}, {{500.0f, 420.0f, 18.0f}, 200.0f, false}};
+    return frame;
+}
+
+// The ring around the ball as the overlay draws it: 42 segments overlapping at each joint.
+std::vector<CanvasLine> Ring(const SceneFrame& frame, float heightAboveBottom, LinearColor color) {
+    const Vector c = *frame.ball;
+    const float h = kR - heightAboveBottom;
+    const float radius = std::sqrt(kR * kR - h * h) + 2.0f;
+    const float z = c.Z - kR + heightAboveBottom;
+    const float step = 2.0f * std::numbers::pi_v<float> / 42.0f;
+    std::vector<CanvasLine> lines;
+    for (int i = 0; i < 42; ++i) {
+        const float a0 = float(i) * step - step / 20.0f, a1 = float(i + 1) * step + step / 20.0f;
+        const Vector p0{std::cos(a0) * radius + c.X, std::sin(a0) * radius + c.Y, z};
+        const Vector p1{std::cos(a1) * radius + c.X, std::sin(a1) * radius + c.Y, z};
+        lines.push_back({frame.camera.Project(p0), frame.camera.Project(p1), 8.0f, color});
+    }
+    return lines;
+}
+
+class RenderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        target = std::make_unique<HeadlessTarget>(1280, 720);
+        renderer = std::make_unique<Renderer>();
+    }
+    static void TearDownTestSuite() {
+        renderer.reset();
+        target.reset();
+    }
+    static Image Render(const SceneFrame& frame, ImDrawData* ui = nullptr) {
+        target->MakeCurrent();
+        renderer->Draw(frame, ui, *target);
+        return target->ReadPixels();
+    }
+    static inline std::unique_ptr<HeadlessTarget> target;
+    static inline std::unique_ptr<Renderer> renderer;
+};
+
+TEST_F(RenderTest, CanvasLineHasExactColourInsideAndTouchesNothingOutside) {
+    struct Case {
+        const char* name;
+        CanvasLine line;
+    };
+    const Case cases[] = {
+        {"horizontal", {{100.5f, 100.0f}, {400.5f, 100.0f}, 8.0f, {255, 0, 255, 255}}},
+        {"vertical", {{900.0f, 50.0f}, {900.0f, 650.0f}, 3.0f, {12, 200, 99, 255}}},
+        {"diagonal", {{200.0f, 600.0f}, {600.0f, 300.0f}, 12.0f, {250, 250, 10, 255}}},
+        {"over the ball", {{600.0f, 330.0f}, {700.0f, 330.0f}, 6.0f, {1, 2, 3, 255}}},
+    };
+    const SceneFrame bare = SampleScene();
+    const Image without = Render(bare);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneFrame frame = bare;
+        frame.lines = {c.line};
+        const Image with = Render(frame);
+        const float dx = c.line.to.X - c.line.from.X, dy = c.line.to.Y - c.line.from.Y;
+        const float length = std::hypot(dx, dy), ux = dx / length, uy = dy / length;
+        const Vector2F middle{(c.line.from.X + c.line.to.X) / 2, (c.line.from.Y + c.line.to.Y) / 2};
+        const Rgba colour{int(c.line.color.R), int(c.line.color.G), int(c.line.color.B), 255};
+        EXPECT_TRUE(Near(At(with, middle), colour, 0)) << "middle";
+        const float side = c.line.width / 2 + 1.5f;
+        const Vector2F outside[] = {{middle.X - uy * side, middle.Y + ux * side},
+                                    {middle.X + uy * side, middle.Y - ux * side},
+                                    {c.line.to.X + ux * 1.5f, c.line.to.Y + uy * 1.5f},        // butt end
+                                    {c.line.from.X - ux * 1.5f, c.line.from.Y - uy * 1.5f}};
+        for (const Vector2F p : outside) EXPECT_TRUE(Near(At(with, p), At(without, p), 0)) << p.X << "," << p.Y;
+    }
+}
+
+// Shading of the ball and the cars' roofs, against the same light computed here.
+TEST_F(RenderTest, SceneIsShadedWhereTheCameraProjectsIt) {
+    const SceneFrame frame = SampleScene();
+    const Image image = Render(frame);
+    const Camera& cam = frame.camera;
+    const Camera::Basis b = cam.Axes();
+    const double f = cam.FocalPixels();
+    const Vector ball = *frame.ball;
+
+    // Colour the ball must have at a pixel: cast the pixel-centre ray and shade where it hits.
+    auto ballAt = [&](Vector2F screen) -> std::optional<Rgba> {
+        const double px = std::floor(screen.X) + 0.5, py = std::floor(screen.Y) + 0.5;
+        double d[3];
+        for (int i = 0; i < 3; ++i)
+            d[i] = b.forward[i] * f + b.right[i] * (px - cam.width / 2.0) + b.up[i] * (cam.height / 2.0 - py);
+        const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        for (double& v : d) v /= len;
+        const double o[3] = {double(cam.location.X) - ball.X, double(cam.location.Y) - ball.Y,
+                             double(cam.location.Z) - ball.Z};
+        const double bq = o[0] * d[0] + o[1] * d[1] + o[2] * d[2];
+        const double disc = bq * bq - (o[0] * o[0] + o[1] * o[1] + o[2] * o[2] - double(kR) * kR);
+        if (disc < 0) return std::nullopt;
+        const double t = -bq - std::sqrt(disc);
+        float n[3], e[3];
+        for (int i = 0; i < 3; ++i) {
+            n[i] = float((o[i] + t * d[i]) / kR);
+            e[i] = float(-d[i]);
+        }
+        return ToRgba(look::ShadeBall(n, e));
+    };
+    const Vector right{float(b.right[0]), float(b.right[1]), float(b.right[2])};
+    const Vector up{float(b.up[0]), float(b.up[1]), float(b.up[2])};
+    struct Probe {
+        const char* name;
+        Vector world;
+    };
+    const Probe onBall[] = {{"centre", ball},
+                            {"lit upper left", ball + up * (0.6f * kR) - right * (0.4f * kR)},
+                            {"shaded lower right", ball - up * (0.6f * kR) + right * (0.5f * kR)}};
+    for (const Probe& p : onBall) {
+        SCOPED_TRACE(p.name);
+        const auto want = ballAt(cam.Project(p.world));
+        ASSERT_TRUE(want.has_value());
+        EXPECT_TRUE(Near(At(image, cam.Project(p.world)), *want, 3));
+    }
+    // Just outside the silhouette there is no ball colour.
+    for (const Vector side : {right, right * -1.0f, up}) {
+        const Vector2F s = cam.Project(ball + side * (1.2f * kR));
+        ASSERT_FALSE(ballAt(s).has_value());
+        const auto rim = ballAt(cam.Project(ball + side * (0.9f * kR)));
+        ASSERT_TRUE(rim.has_value());
+        EXPECT_FALSE(Near(At(image, s), *rim, 12)) << "outside the silhouette at " << s.X << "," << s.Y;
+    }
+
+    // A roof lit from above: colour * (ambient facing up + diffuse * sun height).
+    float sun[3];
+    look::SunDirection(sun);
+    for (const CarPose& car : frame.cars) {
+        SCOPED_TRACE(car.local ? "local car" : "other car");
+        const look::Rgb base = car.local ? look::kCarLocal : look::kCarOther;
+        const float k = look::kAmbientSky + look::kDiffuse * sun[2];
+        const float yaw = car.yawDegrees * std::numbers::pi_v<float> / 180.0f;
+        const Vector nose{car.location.X + 48.0f * std::cos(yaw), car.location.Y + 48.0f * std::sin(yaw),
+                          car.location.Z + SceneFrame::kCarHeight / 2};
+        EXPECT_TRUE(Near(At(image, cam.Project(nose)), ToRgba({base.r * k, base.g * k, base.b * k}), 3));
+    }
+}
+
+TEST_F(RenderTest, OverlappingRingSegmentsLeaveNoGapAndFrameRepeatsExactly) {
+    SceneFrame frame = SampleScene();
+    // From above, so the ring is a wide ellipse and every joint shows.
+    frame.camera.location = {-450.0f, -250.0f, 900.0f};
+    frame.camera.LookAt(*frame.ball);
+    const LinearColor ringColour{0, 255, 128, 255};
+    frame.lines = Ring(frame, 30.0f, ringColour);
+    const Image image = Render(frame);
+
+    const Vector c = *frame.ball;
+    const float h = kR - 30.0f, radius = std::sqrt(kR * kR - h * h) + 2.0f, z = c.Z - kR + 30.0f;
+    int gaps = 0;
+    for (int k = 0; k < 3600; ++k) {
+        const float a = float(k) * 2.0f * std::numbers::pi_v<float> / 3600.0f;
+        const Vector2F s = frame.camera.Project({std::cos(a) * radius + c.X, std::sin(a) * radius + c.Y, z});
+        if (!Near(At(image, s), {0, 255, 128, 255}, 0)) {
+            ADD_FAILURE() << "gap at angle step " << k << " pixel " << s.X << "," << s.Y;
+            if (++gaps == 5) break;
+        }
+    }
+    EXPECT_FALSE(Near(At(image, frame.camera.Project(c)), {0, 255, 128, 255}, 40)) << "ring must not fill its middle";
+
+    const Image again = Render(frame);
+    EXPECT_TRUE(image.rgba == again.rgba) << "the same frame drew different pixels";
+}
+
+TEST_F(RenderTest, ImGuiDrawDataIsDrawnOverTheFrame) {
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1280, 720);
+    io.IniFilename = nullptr;
+    target->MakeCurrent();
+    renderer->InitImGuiBackend();
+    renderer->BeginImGuiFrame();
+    ImGui::NewFrame();
+    ImGui::GetForegroundDrawList()->AddRectFilled(ImVec2(40, 40), ImVec2(140, 90), IM_COL32(17, 34, 221, 255));
+    ImGui::Render();
+    SceneFrame frame = SampleScene();
+    frame.lines = {{{30, 65}, {150, 65}, 4, {255, 0, 0, 255}}};   // under the UI
+    const Image image = Render(frame, ImGui::GetDrawData());
+    renderer->ShutdownImGuiBackend();
+    ImGui::DestroyContext(context);
+
+    EXPECT_TRUE(Near(At(image, 90, 50), {17, 34, 221, 255}, 0)) << "inside the UI rectangle";
+    EXPECT_TRUE(Near(At(image, 90, 65), {17, 34, 221, 255}, 0)) << "UI covers the canvas line";
+    EXPECT_TRUE(Near(At(image, 145, 65), {255, 0, 0, 255}, 0)) << "canvas line beside the UI";
+}
+
+TEST_F(RenderTest, MismatchedCameraSizeIsRefused) {
+    SceneFrame frame = SampleScene();
+    frame.camera.width = 640;
+    try {
+        Render(frame);
+        FAIL() << "no error";
+    } catch (const RenderError& e) {
+        EXPECT_STREQ(e.what(), "camera is 640x720 but the render target is 1280x720");
+    }
+}
+
+class PictureFileTest : public RenderTest {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / ("orbwick-render-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        SceneFrame frame = SampleScene();
+        frame.lines = Ring(frame, 30.0f, {255, 200, 0, 255});
+        for (int i = 0; i < 3; ++i) {
+            frame.ball->Y = -150.0f + 150.0f * float(i);
+            frame.lines = Ring(frame, 30.0f, {255, 200, 0, 255});
+            frames.push_back(Render(frame));
+        }
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+    std::vector<Image> frames;
+};
+
+TEST_F(PictureFileTest, PngDecodesToTheSamePixels) {
+    const auto path = dir / "frame.png";
+    WritePng(frames[0], path);
+    int w = 0, h = 0, n = 0;
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load(path.c_str(), &w, &h, &n, 4), stbi_image_free);
+    ASSERT_TRUE(pixels) << stbi_failure_reason();
+    ASSERT_EQ(w, 1280);
+    ASSERT_EQ(h, 720);
+    EXPECT_TRUE(std::equal(frames[0].rgba.begin(), frames[0].rgba.end(), pixels.get()));
+}
+
+TEST_F(PictureFileTest, WebpAnimationDecodesFrameByFrame) {
+    struct Case {
+        const char* name;
+        WebpOptions options;
+        double meanError;   // average absolute difference per component allowed
+    };
+    const Case cases[] = {{"lossy", {}, 3.0}, {"lossless", {.lossless = true, .quality = 20, .method = 0}, 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebpAnimation animation(1280, 720, c.options);
+        for (const Image& f : frames) animation.Add(f, 100);
+        const auto path = dir / (std::string(c.name) + ".webp");
+        animation.Write(path);
+
+        std::vector<std::uint8_t> bytes(std::filesystem::file_size(path));
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        ASSERT_TRUE(file);
+        ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), file), bytes.size());
+        std::fclose(file);
+        WebPData data{bytes.data(), bytes.size()};
+        WebPAnimDecoderOptions options;
+        WebPAnimDecoderOptionsInit(&options);
+        options.color_mode = MODE_RGBA;
+        std::unique_ptr<WebPAnimDecoder, void (*)(WebPAnimDecoder*)> decoder(WebPAnimDecoderNew(&data, &options),
+                                                                             WebPAnimDecoderDelete);
+        ASSERT_TRUE(decoder);
+        WebPAnimInfo info;
+        ASSERT_TRUE(WebPAnimDecoderGetInfo(decoder.get(), &info));
+        EXPECT_EQ(info.canvas_width, 1280u);
+        EXPECT_EQ(info.canvas_height, 720u);
+        ASSERT_EQ(info.frame_count, 3u);
+        for (int i = 0; i < 3; ++i) {
+            std::uint8_t* rgba = nullptr;
+            int timestamp = 0;
+            ASSERT_TRUE(WebPAnimDecoderGetNext(decoder.get(), &rgba, &timestamp));
+            EXPECT_EQ(timestamp, 100 * (i + 1));
+            double error = 0;
+            for (std::size_t k = 0; k < frames[i].rgba.size(); ++k) error += std::abs(int(rgba[k]) - frames[i].rgba[k]);
+            EXPECT_LE(error / double(frames[i].rgba.size()), c.meanError) << "frame " << i;
+        }
+    }
+}
+
+TEST_F(PictureFileTest, ContactSheetPlacesScaledFramesInAGrid) {
+    const Image sheet = ContactSheet({&frames[0], &frames[1], &frames[2]}, {.columns = 2, .cellWidth = 320, .gap = 4});
+    ASSERT_EQ(sheet.width, 2 * 320 + 3 * 4);
+    ASSERT_EQ(sheet.height, 2 * 180 + 3 * 4);
+    // A flat region of each frame (upper sky, where nothing else is drawn) lands in its cell.
+    const int cells[3][2] = {{4, 4}, {328, 4}, {4, 188}};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Near(At(sheet, cells[i][0] + 160, cells[i][1] + 10), At(frames[i], 640, 40), 3)) << "cell " << i;
+    EXPECT_TRUE(Near(At(sheet, 328 + 160, 188 + 90), {24, 24, 24, 255}, 0)) << "empty fourth cell";
+}
+
+TEST_F(PictureFileTest, UnwritableFolderIsReportedWithPathAndReason) {
+    const auto path = dir / "missing" / "frame.png";
+    try {
+        WritePng(frames[0], path);
+        FAIL() << "no error";
+    } catch (const RenderError& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot write PNG '" + path.string() + "': No such file or directory");
+    }
+}
+
+}  // namespace
+}  // namespace testbed
