@@ -53,20 +53,33 @@ Host* Host::Current() { return g_current; }
 
 PluginContext& Host::AddPlugin(std::string_view name) {
     auto plugin = std::make_unique<PluginContext>();
-    plugin->id = int(plugins_.size()) + 1;
+    plugin->id = nextPluginId_++;
     plugin->name.assign(name);
     plugin->host = this;
     const auto address = reinterpret_cast<uintptr_t>(plugin.get());
     plugin->cvarManager = std::make_shared<CVarManagerWrapper>(address);
     plugin->gameWrapper = std::make_shared<GameWrapper>(address);
+    registrations_[plugin->id];
     plugins_.push_back(std::move(plugin));
-    registrations_.emplace_back();
     return *plugins_.back();
 }
 
 PluginContext* Host::FindPlugin(int id) {
-    if (id < 1 || id > int(plugins_.size())) return nullptr;
-    return plugins_[size_t(id - 1)].get();
+    for (auto& plugin : plugins_)
+        if (plugin->id == id) return plugin.get();
+    return nullptr;
+}
+
+PluginContext* Host::PluginAtAddress(uintptr_t address) {
+    for (auto& plugin : plugins_)
+        if (reinterpret_cast<uintptr_t>(plugin.get()) == address) return plugin->active ? plugin.get() : nullptr;
+    return nullptr;
+}
+
+void Host::ForgetPlugin(int pluginId) {
+    if (HandleReferencesHeldBy(pluginId) > 0) return;
+    registrations_.erase(pluginId);
+    std::erase_if(plugins_, [&](const auto& p) { return p->id == pluginId && !p->active; });
 }
 
 void Host::RemoveRegistrations(int pluginId) {
@@ -81,14 +94,15 @@ void Host::RetirePlugin(int pluginId) {
 }
 
 const std::vector<Registration>& Host::RegistrationsOf(int pluginId) const {
-    if (pluginId < 1 || pluginId > int(registrations_.size())) return kNoRegistrations;
-    return registrations_[size_t(pluginId - 1)];
+    auto it = registrations_.find(pluginId);
+    return it == registrations_.end() ? kNoRegistrations : it->second;
 }
 
 long Host::HandleReferencesHeldBy(int pluginId) const {
-    if (pluginId < 1 || pluginId > int(plugins_.size())) return 0;
-    const PluginContext& plugin = *plugins_[size_t(pluginId - 1)];
-    return (plugin.cvarManager.use_count() - 1) + (plugin.gameWrapper.use_count() - 1);
+    for (const auto& plugin : plugins_)
+        if (plugin->id == pluginId)
+            return (plugin->cvarManager.use_count() - 1) + (plugin->gameWrapper.use_count() - 1);
+    return 0;  // forgotten: it held nothing
 }
 
 // --- console ----------------------------------------------------------------------------
@@ -144,7 +158,7 @@ bool Host::ExecuteConsoleLine(std::string_view line, std::string* refusal) {
 // --- registrations ------------------------------------------------------------------------
 
 void Host::RegisterVariable(PluginContext& plugin, std::string_view name) {
-    registrations_[size_t(plugin.id - 1)].push_back({Registration::Kind::Variable, std::string(name)});
+    registrations_[plugin.id].push_back({Registration::Kind::Variable, std::string(name)});
 }
 
 void Host::RegisterCommand(PluginContext& plugin, std::string_view name,
@@ -152,24 +166,24 @@ void Host::RegisterCommand(PluginContext& plugin, std::string_view name,
                            std::string_view description) {
     std::erase_if(commands_, [&](const Command& c) { return c.name == name; });
     commands_.push_back({plugin.id, std::string(name), std::string(description), std::move(callback)});
-    registrations_[size_t(plugin.id - 1)].push_back({Registration::Kind::Command, std::string(name)});
+    registrations_[plugin.id].push_back({Registration::Kind::Command, std::string(name)});
 }
 
 void Host::RegisterDrawable(PluginContext& plugin, std::function<void(CanvasWrapper)> callback) {
     drawables_.push_back({plugin.id, std::move(callback)});
-    registrations_[size_t(plugin.id - 1)].push_back({Registration::Kind::Drawable, {}});
+    registrations_[plugin.id].push_back({Registration::Kind::Drawable, {}});
 }
 
 void Host::RegisterHook(PluginContext& plugin, std::string_view eventName,
                         std::function<void(std::string)> callback) {
     hooks_.push_back({plugin.id, std::string(eventName), std::move(callback), {}});
-    registrations_[size_t(plugin.id - 1)].push_back({Registration::Kind::Hook, std::string(eventName)});
+    registrations_[plugin.id].push_back({Registration::Kind::Hook, std::string(eventName)});
 }
 
 void Host::RegisterHookWithCaller(PluginContext& plugin, std::string_view eventName,
                                   std::function<void(uintptr_t, void*, std::string)> callback) {
     hooks_.push_back({plugin.id, std::string(eventName), {}, std::move(callback)});
-    registrations_[size_t(plugin.id - 1)].push_back(
+    registrations_[plugin.id].push_back(
         {Registration::Kind::HookWithCallerPost, std::string(eventName)});
 }
 

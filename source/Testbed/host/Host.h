@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -78,11 +79,16 @@ public:
     // A new record with fresh handles for a plug-in about to be loaded.
     PluginContext& AddPlugin(std::string_view name);
     PluginContext* FindPlugin(int id);
+    // The open plug-in record a handle's address names, or nullptr.
+    PluginContext* PluginAtAddress(uintptr_t address);
     // Removes everything the plug-in registered: drawables, hooks, commands and queued
     // work. Variables stay, with their values, so a reload finds the user's settings.
     void RemoveRegistrations(int pluginId);
     // Marks the record closed; its handles are kept only to count references.
     void RetirePlugin(int pluginId);
+    // Drops a closed record once the plug-in holds none of its handles (a record whose
+    // handles are still held stays, closed, so those handles keep reading as null).
+    void ForgetPlugin(int pluginId);
     const std::vector<Registration>& RegistrationsOf(int pluginId) const;
     // References to the host's handles that the plug-in still holds (0 once it let go).
     long HandleReferencesHeldBy(int pluginId) const;
@@ -155,8 +161,9 @@ private:
     Clock clock_;
     ConsoleSink consoleSink_;
 
-    std::vector<std::unique_ptr<PluginContext>> plugins_;
-    std::vector<std::vector<Registration>> registrations_;  // by plug-in id - 1
+    std::vector<std::unique_ptr<PluginContext>> plugins_;  // loaded, and closed but still referenced
+    std::map<int, std::vector<Registration>> registrations_;
+    int nextPluginId_ = 1;
     std::vector<Command> commands_;
     std::vector<Drawable> drawables_;
     std::vector<Hook> hooks_;

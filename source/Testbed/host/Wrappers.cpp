@@ -24,12 +24,7 @@ namespace {
 // The live plug-in record an address names, or nullptr.
 PluginContext* PluginAt(uintptr_t address) {
     Host* host = Host::Current();
-    if (!host || address == 0) return nullptr;
-    for (int id = 1;; ++id) {
-        PluginContext* plugin = host->FindPlugin(id);
-        if (!plugin) return nullptr;
-        if (reinterpret_cast<uintptr_t>(plugin) == address) return plugin->active ? plugin : nullptr;
-    }
+    return host && address ? host->PluginAtAddress(address) : nullptr;
 }
 
 Variable* VariableAt(uintptr_t address) {

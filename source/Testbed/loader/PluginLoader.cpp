@@ -151,6 +151,7 @@ bool PluginLoader::Unload(std::string_view name, std::string* error) {
         if (!problems.empty()) problems += "; ";
         problems += "the plug-in still holds " + std::to_string(held) + " host handle(s)";
     }
+    host_.ForgetPlugin(loaded->pluginId);
     if (!problems.empty()) {
         if (error) *error = "unloading '" + loaded->name + "': " + problems;
         return false;

@@ -368,6 +368,14 @@ bool UiDriver::PopupOpen() const {
     return popup != nullptr && popup->Active && !popup->Hidden;
 }
 
+std::optional<std::string> UiDriver::PopupText() const {
+    if (!PopupOpen()) {
+        return std::nullopt;
+    }
+    ImGuiContext& g = *ui_.Context();
+    return ReadWindowText(*g.OpenPopupStack.back().Window, *g.IO.Fonts);
+}
+
 // [SECTION] Acting on widgets
 
 void UiDriver::ClickAt(ImVec2 position) {

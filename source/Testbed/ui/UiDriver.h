@@ -118,6 +118,9 @@ public:
     std::optional<std::string> VisibleTooltip() const;
     // Whether a popup (such as a colour picker) is open and was shown in the last frame.
     bool PopupOpen() const;
+    // The text the topmost open popup showed in the last frame, read like a tooltip's;
+    // nothing when no popup is shown.
+    std::optional<std::string> PopupText() const;
 
     // [SECTION] UiDriver: acting on widgets
 

@@ -1,0 +1,282 @@
+// The plug-in's settings page, loaded through the testbed's loader and worked like a person:
+// texts and order, what each widget stores through the host, tooltips, missing variables,
+// the button's game-side work and unloading while the page is shown.
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SettingsHost.h"
+#include "Testbed/script/Script.h"
+#include "UiDriver.h"
+#include "UiHost.h"
+
+namespace {
+
+using testbed::ui::PageRow;
+using testbed::ui::RowKindName;
+using testbed::ui::SettingsHost;
+using testbed::ui::SliderRange;
+using testbed::ui::UiDriver;
+using testbed::ui::UiHost;
+
+class SettingsPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testbed::SessionOptions options;
+        options.pluginDir = ORBWICK_PLUGIN_DIR;
+        session = std::make_unique<testbed::Session>(options);
+        // The page's code leaves with the library: let go of it before that.
+        session->loader().AddUnloadObserver([this](testbed::LoadedPlugin&) { settings.Detach(); });
+        session->AddFrameObserver([this](testbed::Session& s) { tickCalls.push_back(Calls(s)); });
+        Run("plugin load Orbwick");
+        testbed::LoadedPlugin* loaded = session->loader().Find("Orbwick");
+        ASSERT_NE(loaded, nullptr);
+        auto page = testbed::ui::SettingsSideOf(loaded->plugin);
+        ASSERT_NE(page, nullptr);
+        settings.Attach(page);
+        session->host().journal().setCallLogging(true);
+        driver.RunFrames(1);
+        uiCalls.clear();
+        tickCalls.clear();
+    }
+
+    void TearDown() override { session.reset(); }
+
+    void Run(const std::string& script) {
+        std::vector<testbed::ScriptError> errors;
+        auto parsed = testbed::Script::Parse(script, language, &errors);
+        ASSERT_TRUE(parsed) << errors.front().reason;
+        testbed::ScriptError error;
+        ASSERT_TRUE(parsed->Run(*session, &error)) << error.reason;
+    }
+
+    // The host calls that write or hand work over, as "operation name [value]".
+    static std::vector<std::string> Calls(testbed::Session& s) {
+        std::vector<std::string> calls;
+        for (const testbed::JournalEntry& e : s.host().journal().entries()) {
+            if (e.kind != testbed::JournalEntry::Kind::HostCall) continue;
+            const std::string op = e.operation;
+            if (op.rfind("setValue", 0) != 0 && op != "Execute" && op != "executeCommand") continue;
+            std::string call = op;
+            if (!e.name.empty()) call += " " + e.name;
+            if (!e.value.empty()) call += " " + e.value;
+            calls.push_back(call);
+        }
+        return calls;
+    }
+
+    // One UI frame, then one game tick, as the testbed's frame loop runs them.
+    void UiFrameThenTick() {
+        ui.BeginFrame();
+        settings.Draw();
+        ui.EndFrame();
+        for (std::string& call : Calls(*session)) uiCalls.push_back(std::move(call));
+        session->RunFrame(session->frameStep());
+    }
+
+    const testbed::Variable& Var(const char* name) {
+        const testbed::Variable* v = session->host().variables().Find(name);
+        EXPECT_NE(v, nullptr) << name;
+        static const testbed::Variable none;
+        return v != nullptr ? *v : none;
+    }
+
+    UiHost ui;
+    SettingsHost settings{ui};
+    testbed::ScriptLanguage language;
+    std::unique_ptr<testbed::Session> session;
+    std::vector<std::string> uiCalls;
+    std::vector<std::vector<std::string>> tickCalls;
+    UiDriver driver{ui, settings, [this] { UiFrameThenTick(); }};
+};
+
+const char* const kDescription =
+    "A plugin to see where to hit the ball to keep it in the air longer and to visualize "
+    "your contact points on the ball.";
+
+// The page as a person sees it right after the first load.
+std::vector<std::string> DefaultRows() {
+    return {
+        std::string("text '") + kDescription + "'",
+        "separator ''",
+        "button 'Render ring indicator'",
+        "separator ''",
+        "text 'Ring settings'",
+        "checkbox 'Enable ring' 1",
+        "slider 'Distance' 15.000",
+        "color 'Ring color'",
+        "separator ''",
+        "text 'Touch marker settings'",
+        "checkbox 'Enable hit markers' 1",
+        "slider 'Size' 8.000",
+        "slider 'Duration' 1.000",
+        "slider 'Max markers' 5",
+        "color 'Correct hit color'",
+        "color 'Incorrect hit color'",
+        "color 'Flip reset hit color'",
+    };
+}
+
+std::vector<std::string> Describe(const std::vector<PageRow>& rows) {
+    std::vector<std::string> out;
+    for (const PageRow& row : rows) {
+        std::string line = std::string(RowKindName(row.kind)) + " '" + row.label + "'";
+        if (!row.value.empty()) line += " " + row.value;
+        out.push_back(line);
+    }
+    return out;
+}
+
+TEST_F(SettingsPageTest, ShowsEveryRowInOrderWithItsExactText) {
+    EXPECT_EQ(settings.Title(), "Orbwick");
+    EXPECT_EQ(Describe(driver.Rows()), DefaultRows());
+    EXPECT_TRUE(uiCalls.empty()) << "reading the page wrote " << uiCalls.front();
+}
+
+TEST_F(SettingsPageTest, TooltipsAreShownExactly) {
+    struct Case {
+        const char* label;
+        std::optional<std::string> tooltip;
+    };
+    const Case cases[] = {
+        {"Render ring indicator", "Renders the ring on the ball using the current settings."},
+        {"Enable ring", "Toggle ring rendering on/off."},
+        {"Distance", "Vertical distance from the bottom of the ball. Default: 15."},
+        {"Ring color", std::nullopt},
+        {"Enable hit markers", "Toggle drawing of touch markers on/off."},
+        {"Size", "Marker size in pixels. Default: 8."},
+        {"Duration", "Time (in seconds) each marker remains visible. Default: 2."},
+        {"Max markers", "Maximum number of touch markers rendered at the same time."},
+        {"Correct hit color", std::nullopt},
+        {"Incorrect hit color", std::nullopt},
+        {"Flip reset hit color", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(driver.Hover(c.label), c.tooltip);
+    }
+    EXPECT_TRUE(uiCalls.empty());
+}
+
+TEST_F(SettingsPageTest, EachWidgetStoresThroughTheHost) {
+    struct Case {
+        const char* what;
+        std::function<bool(UiDriver&)> act;
+        std::vector<std::string> calls;  // the writes the UI frames made, in order
+        const char* variable;
+        float stored;                    // what the host holds afterwards
+    };
+    const Case cases[] = {
+        {"type 30 into Distance", [](UiDriver& d) { return d.TypeIntoSlider("Distance", "30"); },
+         {"setValue(float) ring_size 30"}, "ring_size", 30.0f},
+        // The slider passes typed values on; the host keeps them inside the bounds.
+        {"type 100 into Distance", [](UiDriver& d) { return d.TypeIntoSlider("Distance", "100"); },
+         {"setValue(float) ring_size 100"}, "ring_size", 80.0f},
+        {"type 7 into Max markers", [](UiDriver& d) { return d.TypeIntoSlider("Max markers", "7"); },
+         {"setValue(int) max_touch_markers 7"}, "max_touch_markers", 7.0f},
+        {"untick Enable hit markers", [](UiDriver& d) { return d.Click("Enable hit markers"); },
+         {"setValue(int) touch_marker_enabled 0"}, "touch_marker_enabled", 0.0f},
+        {"tick Enable hit markers", [](UiDriver& d) { return d.Click("Enable hit markers"); },
+         {"setValue(int) touch_marker_enabled 1"}, "touch_marker_enabled", 1.0f},
+        {"untick Enable ring", [](UiDriver& d) { return d.Click("Enable ring"); },
+         {"setValue(int) ring_enabled 0"}, "ring_enabled", 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uiCalls.clear();
+        ASSERT_TRUE(c.act(driver));
+        EXPECT_EQ(uiCalls, c.calls);
+        EXPECT_EQ(Var(c.variable).number, c.stored);
+    }
+}
+
+TEST_F(SettingsPageTest, DraggingDistanceTo30Stores30) {
+    const std::optional<std::string> shown = driver.DragSlider("Distance", 30.0, SliderRange{10.0, 80.0, false});
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(*shown, "30.000");
+    EXPECT_EQ(Var("ring_size").number, 30.0f);
+    ASSERT_FALSE(uiCalls.empty());
+    EXPECT_EQ(uiCalls.back(), "setValue(float) ring_size 30");
+    for (const std::string& call : uiCalls) EXPECT_EQ(call.rfind("setValue(float) ring_size ", 0), 0u) << call;
+}
+
+TEST_F(SettingsPageTest, OpeningAndClosingAColourPickerWritesNothing) {
+    ASSERT_TRUE(driver.OpenColorPicker("Correct hit color"));
+    // The picker shows the stored (0, 128, 0, 255) as Dear ImGui's (0, 128/255, 0, 1).
+    const std::optional<std::string> picker = driver.PopupText();
+    ASSERT_TRUE(picker);
+    EXPECT_NE(picker->find("#008000FF"), std::string::npos) << *picker;
+    ASSERT_TRUE(driver.ClosePopupByClickingOutside());
+    EXPECT_TRUE(uiCalls.empty()) << uiCalls.front();
+    const LinearColor c = Var("touch_marker_correct_color").color;
+    EXPECT_EQ(c.R, 0.0f);
+    EXPECT_EQ(c.G, 128.0f);
+    EXPECT_EQ(c.B, 0.0f);
+    EXPECT_EQ(c.A, 255.0f);
+}
+
+TEST_F(SettingsPageTest, PickingAColourStoresItOnThe255Scale) {
+    ASSERT_TRUE(driver.TypeColorHex("Ring color", "336699CC"));
+    ASSERT_FALSE(uiCalls.empty());
+    for (const std::string& call : uiCalls) EXPECT_EQ(call.rfind("setValue(color) ring_color ", 0), 0u) << call;
+    const LinearColor c = Var("ring_color").color;
+    EXPECT_EQ(c.R, (0x33 / 255.0f) * 255.0f);
+    EXPECT_EQ(c.G, (0x66 / 255.0f) * 255.0f);
+    EXPECT_EQ(c.B, (0x99 / 255.0f) * 255.0f);
+    EXPECT_EQ(c.A, (0xCC / 255.0f) * 255.0f);
+}
+
+TEST_F(SettingsPageTest, TheButtonQueuesInitializeForTheNextGameTick) {
+    ASSERT_TRUE(driver.Click("Render ring indicator"));
+    // The UI frames only hand the work over ...
+    EXPECT_EQ(uiCalls, (std::vector<std::string>{"Execute"}));
+    // ... and the game tick right after the click runs it, once.
+    ASSERT_FALSE(tickCalls.empty());
+    EXPECT_EQ(tickCalls.back(), (std::vector<std::string>{"executeCommand Initialize"}));
+    int runs = 0;
+    for (const auto& tick : tickCalls) runs += static_cast<int>(tick.size());
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(SettingsPageTest, AVariableTheHostLacksHidesItsRowWhole) {
+    struct Case {
+        const char* variable;
+        const char* row;  // as DefaultRows() describes it
+    };
+    const Case cases[] = {
+        {"max_touch_markers", "slider 'Max markers' 5"},
+        {"ring_color", "color 'Ring color'"},
+        {"ring_enabled", "checkbox 'Enable ring' 1"},
+        {"touch_marker_duration", "slider 'Duration' 1.000"},
+        {"touch_marker_reset_color", "color 'Flip reset hit color'"},
+    };
+    std::vector<std::string> expected = DefaultRows();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable);
+        Run(std::string("variable remove ") + c.variable);
+        std::erase(expected, std::string(c.row));
+        EXPECT_EQ(Describe(driver.Rows()), expected);
+    }
+    // A hidden row has no tooltip either: nothing with that label is left to hover.
+    EXPECT_EQ(driver.Hover("Max markers"), std::nullopt);
+    EXPECT_EQ(driver.Hover("Enable ring"), std::nullopt);
+    EXPECT_TRUE(uiCalls.empty());
+}
+
+TEST_F(SettingsPageTest, UnloadingWhileThePickerIsOpenLeavesTheUiWorking) {
+    ASSERT_TRUE(driver.OpenColorPicker("Ring color"));
+    Run("plugin unload Orbwick");
+    EXPECT_FALSE(settings.Attached());
+    EXPECT_FALSE(driver.PopupOpen());
+    driver.RunFrames(3);
+    ASSERT_NE(settings.Window(), nullptr);
+    EXPECT_FALSE(settings.Window()->Active);
+    EXPECT_TRUE(driver.PageLines().empty());
+}
+
+}  // namespace
