@@ -10,7 +10,9 @@
 #include <sstream>
 #include <string>
 
+#include "../render/RenderError.h"
 #include "../script/Script.h"
+#include "FrameCapture.h"
 
 namespace {
 
@@ -27,6 +29,12 @@ Options:
   --plugins DIR    folder where 'plugin load NAME' finds libNAME.so
                    (default: the folder this program is in)
   --echo           print the host console's answers on standard error
+  --render DIR     render every frame headless (OpenGL through Mesa) into DIR:
+                   frames/frame-NNNNN.png, animation.webp, contact-sheet.png
+  --png-every N    with --render: save every Nth frame as PNG (default 1; 0: none)
+  --no-animation   with --render: skip animation.webp
+  --sheet LIST     with --render: frames for the contact sheet, e.g. 10,60,120
+                   (default: eight spread over the run)
   --commands       list the script commands and exit
   --help           show this text and exit
 
@@ -47,6 +55,8 @@ int main(int argc, char** argv) {
     testbed::SessionOptions options;
     options.pluginDir = ProgramFolder();
     bool calls = false;
+    std::string renderDir;
+    testbed::CaptureOptions capture;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](const char* option) -> std::string {
@@ -69,6 +79,28 @@ int main(int argc, char** argv) {
             logPath = value("--log");
         } else if (arg == "--plugins") {
             options.pluginDir = value("--plugins");
+        } else if (arg == "--render") {
+            renderDir = value("--render");
+        } else if (arg == "--png-every") {
+            auto n = testbed::ParseIntWord(value("--png-every"));
+            if (!n || *n < 0) {
+                std::fprintf(stderr, "testbed: --png-every takes a whole number from 0\n");
+                return 2;
+            }
+            capture.pngEvery = *n;
+        } else if (arg == "--no-animation") {
+            capture.animation = false;
+        } else if (arg == "--sheet") {
+            std::stringstream list(value("--sheet"));
+            std::string item;
+            while (std::getline(list, item, ',')) {
+                auto n = testbed::ParseIntWord(item);
+                if (!n || *n < 1) {
+                    std::fprintf(stderr, "testbed: --sheet takes frame numbers like 10,60,120\n");
+                    return 2;
+                }
+                capture.sheetFrames.push_back(*n);
+            }
         } else if (arg == "--calls") {
             calls = true;
         } else if (arg == "--echo") {
@@ -129,8 +161,30 @@ int main(int argc, char** argv) {
     }
     session.host().journal().setCallLogging(calls);
 
+    std::unique_ptr<testbed::FrameCapture> recorder;
+    if (!renderDir.empty()) {
+        capture.folder = renderDir;
+        capture.plannedFrames = script->PlannedFrames();
+        capture.progress = isatty(STDERR_FILENO);
+        try {
+            recorder = std::make_unique<testbed::FrameCapture>(capture, session.host().camera().width,
+                                                               session.host().camera().height);
+        } catch (const testbed::RenderError& e) {
+            std::fprintf(stderr, "testbed: cannot render: %s\n", e.what());
+            return 2;
+        }
+        session.AddFrameObserver([&](testbed::Session& s) { recorder->Capture(s, nullptr); });
+    }
+
     testbed::ScriptError error;
-    const bool ok = script->Run(session, &error);
+    bool ok = false;
+    try {
+        ok = script->Run(session, &error);
+        if (recorder) std::fprintf(stderr, "testbed: %s in %s\n", recorder->Finish().c_str(), renderDir.c_str());
+    } catch (const testbed::RenderError& e) {
+        std::fprintf(stderr, "testbed: rendering failed: %s\n", e.what());
+        return 2;
+    }
     if (!ok) {
         std::fprintf(stderr, "%s:%d: %s\n", scriptPath.c_str(), error.line, error.reason.c_str());
         return 1;

@@ -571,7 +571,8 @@ std::optional<Script> Script::Parse(std::string_view text, const ScriptLanguage&
                 found.push_back({number, error});
                 continue;
             }
-            script.steps_.push_back({number, std::string(line), std::move(*action)});
+            const int frames = first == "frames" ? ParseIntWord((*words)[1]).value_or(0) : 0;
+            script.steps_.push_back({number, std::string(line), std::move(*action), frames});
         } else {
             // A host console line: checked when it runs, against what is registered then.
             std::string consoleLine(line);
@@ -586,6 +587,12 @@ std::optional<Script> Script::Parse(std::string_view text, const ScriptLanguage&
         return std::nullopt;
     }
     return script;
+}
+
+int Script::PlannedFrames() const {
+    int total = 0;
+    for (const Step& step : steps_) total += step.frames;
+    return total;
 }
 
 bool Script::Run(Session& session, ScriptError* error) const {

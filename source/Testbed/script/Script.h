@@ -50,6 +50,7 @@ public:
         int line;
         std::string text;
         ScriptAction action;
+        int frames = 0;  // frames the line runs, for progress displays
     };
 
     // Parses every line; on any bad line returns nullopt and lists every bad line.
@@ -61,6 +62,8 @@ public:
     bool Run(Session& session, ScriptError* error) const;
 
     const std::vector<Step>& steps() const { return steps_; }
+    // How many frames the whole script runs.
+    int PlannedFrames() const;
 
 private:
     std::vector<Step> steps_;

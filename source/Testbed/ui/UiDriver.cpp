@@ -226,6 +226,11 @@ std::optional<ScreenRect> UiDriver::FindWidgetById(ImGuiWindow* window, unsigned
     }
     ImGui::SetCurrentContext(ui_.Context());
     ImGuiContext& g = *ui_.Context();
+    // A window that just appeared asks to focus its first widget; that request is applied
+    // as the next frame starts and would replace the focus set here, so let it pass first.
+    if (g.NavInitRequest || g.NavInitResultId != 0) {
+        RunFrames(1);
+    }
     if (g.NavWindow != window) {
         ImGui::FocusWindow(window);
     }
@@ -278,40 +283,60 @@ std::vector<std::string> UiDriver::PageLines() {
     return lines;
 }
 
+namespace {
+
+// What a captured line says by its form alone. Dear ImGui decorates what it captures:
+// a checkbox as "[x] label" or "[ ] label", a button as "[ label ]", a slider as
+// "{ value } label", a separator as a line of dashes; texts and colour labels stay bare.
+PageRow ReadLine(const std::string& line) {
+    PageRow row;
+    row.label = line;
+    auto startsWith = [&](std::string_view prefix) { return line.rfind(prefix, 0) == 0; };
+    if (line.find_first_not_of('-') == std::string::npos) {
+        row.kind = RowKind::Separator;
+        row.label.clear();
+    } else if (startsWith("[x] ") || startsWith("[ ] ")) {
+        row.kind = RowKind::Checkbox;
+        row.label = line.substr(4);
+        row.value = std::string(1, line[1] == 'x' ? '1' : '0');
+    } else if (startsWith("[ ") && line.size() > 4 && line.ends_with(" ]")) {
+        row.kind = RowKind::Button;
+        row.label = line.substr(2, line.size() - 4);
+    } else if (startsWith("{ ")) {
+        const size_t close = line.find(" } ");
+        double number = 0.0;
+        if (close != std::string::npos && ParseNumber(line.substr(2, close - 2), &number)) {
+            row.kind = RowKind::Slider;
+            row.value = line.substr(2, close - 2);
+            row.label = line.substr(close + 3);
+        }
+    }
+    return row;
+}
+
+}  // namespace
+
 std::vector<PageRow> UiDriver::Rows() {
     std::vector<PageRow> rows;
     for (const std::string& line : PageLines()) {
-        PageRow row;
-        if (line.find_first_not_of('-') == std::string::npos) {
-            row.kind = RowKind::Separator;
-            rows.push_back(row);
-            continue;
-        }
-        if ((line.rfind("[x] ", 0) == 0 || line.rfind("[ ] ", 0) == 0) &&
-            FindWidget(line.substr(4))) {
-            row.kind = RowKind::Checkbox;
-            row.label = line.substr(4);
-            row.value = line[1] == 'x' ? "1" : "0";
-            rows.push_back(row);
-            continue;
-        }
-        const size_t space = line.find(' ');
-        double number = 0.0;
-        if (space != std::string::npos && ParseNumber(line.substr(0, space), &number) &&
-            FindWidget(line.substr(space + 1))) {
-            row.kind = RowKind::Slider;
-            row.label = line.substr(space + 1);
-            row.value = line.substr(0, space);
-            rows.push_back(row);
-            continue;
-        }
-        row.label = line;
-        if (FindColorSwatch(line)) {
-            row.kind = RowKind::Color;
-        } else if (FindWidget(line)) {
-            row.kind = RowKind::Button;
-        } else {
-            row.kind = RowKind::Text;
+        PageRow row = ReadLine(line);
+        switch (row.kind) {
+            case RowKind::Separator:
+                break;
+            case RowKind::Checkbox:
+            case RowKind::Button:
+            case RowKind::Slider:
+                // The form says which widget; the widget must also be there by that label.
+                if (!FindWidget(row.label)) {
+                    row = PageRow{RowKind::Text, line, ""};
+                }
+                break;
+            case RowKind::Text:
+            case RowKind::Color:
+                if (FindColorSwatch(line)) {
+                    row.kind = RowKind::Color;
+                }
+                break;
         }
         rows.push_back(row);
     }
@@ -319,16 +344,10 @@ std::vector<PageRow> UiDriver::Rows() {
 }
 
 std::optional<std::string> UiDriver::SliderValue(std::string_view label) {
-    const std::string suffix = " " + std::string(label);
     for (const std::string& line : PageLines()) {
-        if (line.size() <= suffix.size() ||
-            line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0) {
-            continue;
-        }
-        const std::string value = line.substr(0, line.size() - suffix.size());
-        double number = 0.0;
-        if (ParseNumber(value, &number)) {
-            return value;
+        const PageRow row = ReadLine(line);
+        if (row.kind == RowKind::Slider && row.label == label) {
+            return row.value;
         }
     }
     return std::nullopt;

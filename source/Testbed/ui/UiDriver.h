@@ -100,18 +100,21 @@ public:
     // [SECTION] UiDriver: reading the page
 
     // The texts the page draws, one entry per visual line, top to bottom, as Dear ImGui's
-    // text capture gives them: a checkbox line starts with "[x] " or "[ ] ", a slider line
-    // is "<value> <label>", a separator is a line of dashes. Moves the pointer away first,
-    // so that no tooltip cuts the capture short. Costs two frames.
+    // text capture gives them: "[x] label" or "[ ] label" for a checkbox, "[ label ]" for a
+    // button, "{ value } label" for a slider, dashes for a separator, bare text for texts
+    // and colour editors. Moves the pointer away first, so that no tooltip cuts the
+    // capture short. Costs two frames.
     std::vector<std::string> PageLines();
-    // The same lines, each classified by the widget that drew it (a few frames per line).
+    // The same lines, each classified by the widget that drew it, checked by finding that
+    // widget by its label (one frame per line).
     std::vector<PageRow> Rows();
     // The value a slider displays, e.g. "15.000"; empty when there is no such slider.
     std::optional<std::string> SliderValue(std::string_view label);
 
     // Rests the pointer on a widget (or a colour editor's swatch) until a tooltip could
     // show, and returns the tooltip's text, or nothing when none is shown (or no widget
-    // has that label).
+    // has that label). A swatch shows Dear ImGui's own colour tooltip unless its editor
+    // was told not to: "#RRGGBBAA", then "R:r, G:g, B:b, A:a", then the 0-1 values.
     std::optional<std::string> Hover(std::string_view label);
     // The text of the tooltip visible after the last frame: a window with the tooltip flag
     // that was active and not hidden. Read from the glyphs the window drew.

@@ -1,0 +1,100 @@
+// Headless pictures of a script run.
+#include "FrameCapture.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "../render/ContactSheet.h"
+#include "../render/PngFile.h"
+#include "../render/RenderError.h"
+
+namespace testbed {
+
+SceneFrame SceneFromSession(Session& session) {
+    Host& host = session.host();
+    SceneFrame frame;
+    frame.camera = host.camera();
+    World& world = host.world();
+    if (const Actor* ball = world.Find(world.ball())) frame.ball = ball->location;
+    for (const auto& [address, car] : world.Cars())
+        frame.cars.push_back({car->location, 0.0f, car->name == World::kLocalCarName});
+    LinearColor color{255, 255, 255, 255};
+    for (const JournalEntry& e : host.journal().entries()) {
+        if (e.kind == JournalEntry::Kind::SetColor) color = e.color;
+        if (e.kind == JournalEntry::Kind::DrawLine) frame.lines.push_back({e.from, e.to, e.width, color});
+    }
+    return frame;
+}
+
+FrameCapture::FrameCapture(CaptureOptions options, int width, int height)
+    : options_(std::move(options)), target_(width, height), renderer_() {
+    std::error_code ec;
+    std::filesystem::create_directories(options_.folder / "frames", ec);
+    if (ec) throw RenderError("cannot create '" + (options_.folder / "frames").string() + "': " + ec.message());
+    if (options_.animation) animation_ = std::make_unique<WebpAnimation>(width, height);
+    if (options_.sheetFrames.empty() && options_.plannedFrames > 0) {
+        const int count = std::min(8, options_.plannedFrames);
+        for (int i = 0; i < count; ++i)
+            options_.sheetFrames.push_back(1 + (options_.plannedFrames - 1) * i / std::max(1, count - 1));
+    }
+}
+
+FrameCapture::~FrameCapture() = default;
+
+Image FrameCapture::Render(Session& session, ImDrawData* ui) {
+    SceneFrame frame = SceneFromSession(session);
+    if (frame.camera.width != target_.Width() || frame.camera.height != target_.Height())
+        target_.Resize(frame.camera.width, frame.camera.height);
+    target_.MakeCurrent();
+    renderer_.Draw(frame, ui, target_);
+    return target_.ReadPixels();
+}
+
+void FrameCapture::Capture(Session& session, ImDrawData* ui) {
+    Image image = Render(session, ui);
+    const int frame = session.frame();
+    ++captured_;
+    if (options_.pngEvery > 0 && (frame - 1) % options_.pngEvery == 0) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%05d.png", frame);
+        WritePng(image, options_.folder / "frames" / name);
+        ++pngs_;
+    }
+    const int64_t now = session.host().clock().Now();
+    if (animation_) {
+        const int64_t step = lastClock_ < 0 ? session.frameStep() : now - lastClock_;
+        animation_->Add(image, int(std::clamp<int64_t>((step + 500'000) / 1'000'000, 10, 10'000)));
+    }
+    lastClock_ = now;
+    if (std::find(options_.sheetFrames.begin(), options_.sheetFrames.end(), frame) != options_.sheetFrames.end())
+        sheet_.emplace_back(frame, std::move(image));
+    if (options_.progress) {
+        if (options_.plannedFrames > 0)
+            std::fprintf(stderr, "\rrendering: %d of %d frames", captured_, options_.plannedFrames);
+        else
+            std::fprintf(stderr, "\rrendering: %d frames", captured_);
+        std::fflush(stderr);
+    }
+}
+
+void FrameCapture::SaveStill(const std::string& name, Session& session, ImDrawData* ui) {
+    WritePng(Render(session, ui), options_.folder / name);
+}
+
+std::string FrameCapture::Finish() {
+    if (options_.progress) std::fprintf(stderr, "\n");
+    std::string summary = std::to_string(captured_) + " frames rendered, " + std::to_string(pngs_) + " PNG";
+    if (animation_ && captured_ > 0) {
+        animation_->Write(options_.folder / "animation.webp");
+        summary += ", animation.webp";
+    }
+    if (!sheet_.empty()) {
+        std::vector<const Image*> images;
+        for (const auto& [frame, image] : sheet_) images.push_back(&image);
+        WritePng(ContactSheet(images), options_.folder / "contact-sheet.png");
+        summary += ", contact-sheet.png";
+    }
+    return summary;
+}
+
+}  // namespace testbed
