@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds, and runs the testbed on the default
-# scenario. Its outputs land in out/ (or the folder given as the first argument).
+# scenario, rendering it headless. Outputs land in out/ (or the folder given first).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="${1:-out}"
@@ -10,5 +10,11 @@ cmake --preset default >/dev/null
 cmake --build --preset default
 
 mkdir -p "$out"
-./build/default/bin/testbed scenarios/default.script --log "$out/draw-log.jsonl"
-echo "demo: the draw log is in $out/draw-log.jsonl"
+./build/default/bin/testbed scenarios/default.script \
+  --log "$out/draw-log.jsonl" --render "$out" --png-every 10
+echo
+echo "demo: pictures are in $out/:"
+echo "  $out/contact-sheet.png    eight moments of the run side by side"
+echo "  $out/animation.webp       the whole run (open it in a browser)"
+echo "  $out/frames/              every tenth frame as PNG"
+echo "  $out/draw-log.jsonl       every canvas call, frame by frame"

@@ -271,8 +271,9 @@ std::optional<ScriptAction> ParseCar(const Words& w, std::string* error) {
 
 std::optional<ScriptAction> ParseHit(const Words& w, std::string* error) {
     const std::string usage =
-        "usage: hit X Y Z [by CAR] [ball ADDRESS], hit null [by CAR]";
+        "usage: hit X Y Z [from-ball] [by CAR] [ball ADDRESS], hit null [by CAR]";
     bool nullBlock = false;
+    bool fromBall = false;
     Vector contact{};
     size_t at = 1;
     if (w.size() >= 2 && w[1] == "null") {
@@ -290,7 +291,10 @@ std::optional<ScriptAction> ParseHit(const Words& w, std::string* error) {
     std::string car = World::kLocalCarName;
     std::optional<uintptr_t> forgedAddress;
     while (at < w.size()) {
-        if (w[at] == "by" && at + 1 < w.size()) {
+        if (w[at] == "from-ball" && !nullBlock) {
+            fromBall = true;
+            ++at;
+        } else if (w[at] == "by" && at + 1 < w.size()) {
             car = w[at + 1];
             at += 2;
         } else if (w[at] == "ball" && at + 1 < w.size() && !nullBlock) {
@@ -318,15 +322,21 @@ std::optional<ScriptAction> ParseHit(const Words& w, std::string* error) {
         const uintptr_t caller = world.CarAddress(car);
         if (!caller) return Refuse(e, "there is no car named '" + car + "' to hit the ball");
         HitParameterBlock block;
+        Vector point = contact;
         if (!nullBlock) {
             const uintptr_t ball = forgedAddress ? *forgedAddress : world.ball();
             if (!forgedAddress && !ball) return Refuse(e, "there is no ball to hit");
+            if (fromBall) {
+                const Actor* live = world.Find(world.ball());
+                if (!live) return Refuse(e, "from-ball needs a ball");
+                point = live->location + contact;
+            }
             const uint64_t ballWord = ball;
             std::memcpy(block.bytes, &ballWord, 8);
-            std::memcpy(block.bytes + 8, &contact, 12);
+            std::memcpy(block.bytes + 8, &point, 12);
         }
         s.Record("hit", "{\"car\":" + JsonString(car) +
-                            (nullBlock ? std::string(",\"block\":null") : ",\"contact\":" + VectorJson(contact)) +
+                            (nullBlock ? std::string(",\"block\":null") : ",\"contact\":" + VectorJson(point)) +
                             (forgedAddress ? ",\"ball\":" + std::to_string(*forgedAddress) : std::string()) + "}");
         ++s.hitsFired;
         s.host().FireEvent(kBallHitEvent, caller, nullBlock ? nullptr : block.bytes);
@@ -508,9 +518,10 @@ ScriptLanguage::ScriptLanguage() {
          ParseBall});
     Add({"car", "car place|velocity [NAME] X Y Z | car flip [NAME] on|off | car wheels [NAME] ground|air | car remove [NAME]",
          "place and change cars; NAME defaults to 'local', the player's car", ParseCar});
-    Add({"hit", "hit X Y Z [by CAR] [ball ADDRESS] | hit null [by CAR]",
-         "the car (default: local) hits the ball at the contact point: fires the ball-hit event's post-hooks "
-         "with the parameter block; 'ball ADDRESS' forges the block's ball address, 'null' sends no block",
+    Add({"hit", "hit X Y Z [from-ball] [by CAR] [ball ADDRESS] | hit null [by CAR]",
+         "the car (default: local) hits the ball at the contact point (from-ball: measured from the ball's centre): "
+         "fires the ball-hit event's post-hooks with the parameter block; 'ball ADDRESS' forges the block's "
+         "ball address, 'null' sends no block",
          ParseHit});
     Add({"fire", "fire round-start | fire game-destroyed | fire EVENT NAME",
          "run the hooks of a game event by name", ParseFire});
