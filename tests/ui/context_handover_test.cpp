@@ -36,7 +36,7 @@ TEST(ContextHandover, APageInAnotherLibraryWorksOnceItTakesTheHostsContext) {
     EXPECT_EQ(ui_probe_library_context(), probe.ui.Context());
 
     const std::vector<std::string> lines = probe.driver.PageLines();
-    EXPECT_EQ(lines, (std::vector<std::string>{"Drawn by another copy of Dear ImGui", "Probe button"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"Drawn by another copy of Dear ImGui", "[ Probe button ]"}));
     const int before = ui_probe_presses();
     ASSERT_TRUE(probe.driver.Click("Probe button"));
     EXPECT_EQ(ui_probe_presses(), before + 1);

@@ -146,6 +146,9 @@ TEST_F(DriverTest, OpeningAndClosingTheColourPickerChangesNothing) {
     EXPECT_TRUE(driver.PopupOpen());
     driver.RunFrames(3);
     EXPECT_TRUE(driver.PopupOpen());
+    // Without keyboard navigation Escape does not close a popup; a click outside does.
+    driver.PressKey(ImGuiKey_Escape);
+    EXPECT_TRUE(driver.PopupOpen());
     ASSERT_TRUE(driver.ClosePopupByClickingOutside());
     EXPECT_FALSE(driver.PopupOpen());
     EXPECT_TRUE(page->changes.empty());
@@ -172,7 +175,8 @@ TEST_F(DriverTest, HoveringShowsTheTooltipTextLiterally) {
         {"Distance", "First line.\nSecond  line, two spaces."},
         {"Count", "How many, from 1 to 10."},
         {"Size", std::nullopt},
-        {"Tint", std::nullopt},
+        // A swatch shows Dear ImGui's own colour tooltip: the page sets none.
+        {"Tint", "#008000FF\nR:0, G:128, B:0, A:255\n(0.000, 0.502, 0.000, 1.000)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

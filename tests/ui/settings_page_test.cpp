@@ -31,7 +31,9 @@ protected:
         options.pluginDir = ORBWICK_PLUGIN_DIR;
         session = std::make_unique<testbed::Session>(options);
         // The page's code leaves with the library: let go of it before that.
-        session->loader().AddUnloadObserver([this](testbed::LoadedPlugin&) { settings.Detach(); });
+        session->loader().AddUnloadObserver([this](testbed::LoadedPlugin& leaving) {
+            if (testbed::ui::SettingsSideOf(leaving.plugin) == settings.Page()) settings.Detach();
+        });
         session->AddFrameObserver([this](testbed::Session& s) { tickCalls.push_back(Calls(s)); });
         Run("plugin load Orbwick");
         testbed::LoadedPlugin* loaded = session->loader().Find("Orbwick");
@@ -147,14 +149,16 @@ TEST_F(SettingsPageTest, TooltipsAreShownExactly) {
         {"Render ring indicator", "Renders the ring on the ball using the current settings."},
         {"Enable ring", "Toggle ring rendering on/off."},
         {"Distance", "Vertical distance from the bottom of the ball. Default: 15."},
-        {"Ring color", std::nullopt},
+        // The page gives colour rows no tooltip; Dear ImGui's own shows the stored colour
+        // on its 0-1 scale, so (0, 128, 0, 255) reads as (0, 0.502, 0, 1).
+        {"Ring color", "#999999FF\nR:153, G:153, B:153, A:255\n(0.600, 0.600, 0.600, 1.000)"},
         {"Enable hit markers", "Toggle drawing of touch markers on/off."},
         {"Size", "Marker size in pixels. Default: 8."},
         {"Duration", "Time (in seconds) each marker remains visible. Default: 2."},
         {"Max markers", "Maximum number of touch markers rendered at the same time."},
-        {"Correct hit color", std::nullopt},
-        {"Incorrect hit color", std::nullopt},
-        {"Flip reset hit color", std::nullopt},
+        {"Correct hit color", "#008000FF\nR:0, G:128, B:0, A:255\n(0.000, 0.502, 0.000, 1.000)"},
+        {"Incorrect hit color", "#800000FF\nR:128, G:0, B:0, A:255\n(0.502, 0.000, 0.000, 1.000)"},
+        {"Flip reset hit color", "#F8F833FF\nR:248, G:248, B:51, A:255\n(0.973, 0.973, 0.200, 1.000)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -167,30 +171,39 @@ TEST_F(SettingsPageTest, EachWidgetStoresThroughTheHost) {
     struct Case {
         const char* what;
         std::function<bool(UiDriver&)> act;
-        std::vector<std::string> calls;  // the writes the UI frames made, in order
+        const char* write;    // the one write the UI frames made
+        bool repeated;        // whether that write may come more than once
         const char* variable;
-        float stored;                    // what the host holds afterwards
+        float stored;         // what the host holds afterwards
     };
     const Case cases[] = {
         {"type 30 into Distance", [](UiDriver& d) { return d.TypeIntoSlider("Distance", "30"); },
-         {"setValue(float) ring_size 30"}, "ring_size", 30.0f},
-        // The slider passes typed values on; the host keeps them inside the bounds.
+         "setValue(float) ring_size 30", false, "ring_size", 30.0f},
+        // The slider passes typed values on and the host keeps them inside the bounds.
+        // While the field is open the slider re-applies its text each frame, so a value
+        // the host clamped is written again until Enter closes the field.
         {"type 100 into Distance", [](UiDriver& d) { return d.TypeIntoSlider("Distance", "100"); },
-         {"setValue(float) ring_size 100"}, "ring_size", 80.0f},
+         "setValue(float) ring_size 100", true, "ring_size", 80.0f},
         {"type 7 into Max markers", [](UiDriver& d) { return d.TypeIntoSlider("Max markers", "7"); },
-         {"setValue(int) max_touch_markers 7"}, "max_touch_markers", 7.0f},
+         "setValue(int) max_touch_markers 7", false, "max_touch_markers", 7.0f},
         {"untick Enable hit markers", [](UiDriver& d) { return d.Click("Enable hit markers"); },
-         {"setValue(int) touch_marker_enabled 0"}, "touch_marker_enabled", 0.0f},
+         "setValue(int) touch_marker_enabled 0", false, "touch_marker_enabled", 0.0f},
         {"tick Enable hit markers", [](UiDriver& d) { return d.Click("Enable hit markers"); },
-         {"setValue(int) touch_marker_enabled 1"}, "touch_marker_enabled", 1.0f},
+         "setValue(int) touch_marker_enabled 1", false, "touch_marker_enabled", 1.0f},
         {"untick Enable ring", [](UiDriver& d) { return d.Click("Enable ring"); },
-         {"setValue(int) ring_enabled 0"}, "ring_enabled", 0.0f},
+         "setValue(int) ring_enabled 0", false, "ring_enabled", 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         uiCalls.clear();
         ASSERT_TRUE(c.act(driver));
-        EXPECT_EQ(uiCalls, c.calls);
+        ASSERT_FALSE(uiCalls.empty());
+        if (!c.repeated) {
+            EXPECT_EQ(uiCalls.size(), 1u);
+        }
+        for (const std::string& call : uiCalls) {
+            EXPECT_EQ(call, c.write);
+        }
         EXPECT_EQ(Var(c.variable).number, c.stored);
     }
 }
@@ -202,7 +215,9 @@ TEST_F(SettingsPageTest, DraggingDistanceTo30Stores30) {
     EXPECT_EQ(Var("ring_size").number, 30.0f);
     ASSERT_FALSE(uiCalls.empty());
     EXPECT_EQ(uiCalls.back(), "setValue(float) ring_size 30");
-    for (const std::string& call : uiCalls) EXPECT_EQ(call.rfind("setValue(float) ring_size ", 0), 0u) << call;
+    for (const std::string& call : uiCalls) {
+        EXPECT_EQ(call.rfind("setValue(float) ring_size ", 0), 0u) << call;
+    }
 }
 
 TEST_F(SettingsPageTest, OpeningAndClosingAColourPickerWritesNothing) {
@@ -210,7 +225,9 @@ TEST_F(SettingsPageTest, OpeningAndClosingAColourPickerWritesNothing) {
     // The picker shows the stored (0, 128, 0, 255) as Dear ImGui's (0, 128/255, 0, 1).
     const std::optional<std::string> picker = driver.PopupText();
     ASSERT_TRUE(picker);
-    EXPECT_NE(picker->find("#008000FF"), std::string::npos) << *picker;
+    // Its first line is the row's label, its last the hexadecimal field.
+    EXPECT_EQ(picker->substr(0, picker->find('\n')), "Correct hit color") << *picker;
+    EXPECT_EQ(picker->substr(picker->rfind('\n') + 1), "#008000FF") << *picker;
     ASSERT_TRUE(driver.ClosePopupByClickingOutside());
     EXPECT_TRUE(uiCalls.empty()) << uiCalls.front();
     const LinearColor c = Var("touch_marker_correct_color").color;
@@ -223,7 +240,9 @@ TEST_F(SettingsPageTest, OpeningAndClosingAColourPickerWritesNothing) {
 TEST_F(SettingsPageTest, PickingAColourStoresItOnThe255Scale) {
     ASSERT_TRUE(driver.TypeColorHex("Ring color", "336699CC"));
     ASSERT_FALSE(uiCalls.empty());
-    for (const std::string& call : uiCalls) EXPECT_EQ(call.rfind("setValue(color) ring_color ", 0), 0u) << call;
+    for (const std::string& call : uiCalls) {
+        EXPECT_EQ(call.rfind("setValue(color) ring_color ", 0), 0u) << call;
+    }
     const LinearColor c = Var("ring_color").color;
     EXPECT_EQ(c.R, (0x33 / 255.0f) * 255.0f);
     EXPECT_EQ(c.G, (0x66 / 255.0f) * 255.0f);

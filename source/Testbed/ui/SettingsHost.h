@@ -54,6 +54,9 @@ public:
     // released, so nothing of the page is left in the context when its library goes.
     void Detach();
     bool Attached() const { return page_ != nullptr; }
+    // The page shown, or null. A loader's unload observer compares it with the settings
+    // side of the plug-in about to go, and detaches only its own page.
+    const std::shared_ptr<BakkesMod::Plugin::PluginSettingsWindow>& Page() const { return page_; }
     // The page's title as shown in the window's title bar.
     const std::string& Title() const { return title_; }
     // The window's Dear ImGui name: the title, then a fixed id, so that the window (and so
