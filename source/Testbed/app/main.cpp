@@ -12,6 +12,7 @@
 
 #include "../render/RenderError.h"
 #include "../script/Script.h"
+#include "../ui/PageCommands.h"
 #include "FrameCapture.h"
 
 namespace {
@@ -73,6 +74,11 @@ int main(int argc, char** argv) {
             testbed::ScriptLanguage language;
             for (const auto& c : language.commands())
                 std::printf("%s\n    %s\n", c.usage.c_str(), c.help.c_str());
+            testbed::Session session(options);
+            testbed::ui::SessionPage page(session);
+            testbed::ui::AddPageCommands(language, page);
+            const auto* c = language.Find("page");
+            std::printf("%s\n    %s\n", c->usage.c_str(), c->help.c_str());
             std::printf("NAME [VALUE...]\n    any other line is a host console line: a variable (print or set) or a command\n");
             return 0;
         } else if (arg == "--log") {
@@ -128,15 +134,6 @@ int main(int argc, char** argv) {
     std::stringstream text;
     text << scriptFile.rdbuf();
 
-    testbed::ScriptLanguage language;
-    std::vector<testbed::ScriptError> errors;
-    auto script = testbed::Script::Parse(text.str(), language, &errors);
-    if (!script) {
-        for (const auto& e : errors) std::fprintf(stderr, "%s:%d: %s\n", scriptPath.c_str(), e.line, e.reason.c_str());
-        std::fprintf(stderr, "testbed: %zu bad line(s); nothing was run\n", errors.size());
-        return 1;
-    }
-
     std::ofstream logFile;
     std::ostream* logStream = nullptr;
     if (logPath == "-") {
@@ -154,6 +151,17 @@ int main(int argc, char** argv) {
     }
 
     testbed::Session session(options);
+    testbed::ui::SessionPage page(session);
+    testbed::ScriptLanguage language;
+    testbed::ui::AddPageCommands(language, page);
+    std::vector<testbed::ScriptError> errors;
+    auto script = testbed::Script::Parse(text.str(), language, &errors);
+    if (!script) {
+        for (const auto& e : errors) std::fprintf(stderr, "%s:%d: %s\n", scriptPath.c_str(), e.line, e.reason.c_str());
+        std::fprintf(stderr, "testbed: %zu bad line(s); nothing was run\n", errors.size());
+        return 1;
+    }
+
     std::optional<testbed::DrawLogWriter> log;
     if (logStream) {
         log.emplace(*logStream);
@@ -173,7 +181,21 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "testbed: cannot render: %s\n", e.what());
             return 2;
         }
-        session.AddFrameObserver([&](testbed::Session& s) { recorder->Capture(s, nullptr); });
+        page.SetBeforeFirstUiFrame([&] {
+            recorder->target().MakeCurrent();
+            ImGui::SetCurrentContext(page.ui().Context());
+            recorder->renderer().InitImGuiBackend();
+            recorder->renderer().BeginImGuiFrame();
+        });
+        bool pageSaved = false;
+        session.AddFrameObserver([&](testbed::Session& s) {
+            ImDrawData* ui = page.DrawData();
+            recorder->Capture(s, ui);
+            if (ui && !pageSaved) {
+                recorder->SaveStill("settings-page.png", s, ui);
+                pageSaved = true;
+            }
+        });
     }
 
     testbed::ScriptError error;

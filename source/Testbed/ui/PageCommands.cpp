@@ -1,0 +1,188 @@
+// Script commands that work a plug-in's settings page through real input.
+#include "PageCommands.h"
+
+namespace testbed::ui {
+
+namespace {
+
+bool Refuse(std::string* error, std::string reason) {
+    *error = std::move(reason);
+    return false;
+}
+
+std::string Quoted(const std::string& text) { return JsonString(text); }
+
+}  // namespace
+
+SessionPage::SessionPage(Session& session)
+    : session_(session),
+      ui_(UiHost::Options{ImVec2(float(session.host().camera().width), float(session.host().camera().height)),
+                          1.0f / 60.0f}),
+      driver_(ui_, settings_, [this] { UiFrameThenTick(); }) {
+    // The page's code leaves with its library: let go of it first.
+    session_.loader().AddUnloadObserver([this](LoadedPlugin& leaving) {
+        if (settings_.Attached() && SettingsSideOf(leaving.plugin) == settings_.Page()) settings_.Detach();
+    });
+    // While the page is open, a plain game frame also draws the UI once, so pictures show it.
+    session_.AddFrameObserver([this](Session&) {
+        if (settings_.Attached() && !driving_) UiFrame();
+    });
+}
+
+SessionPage::~SessionPage() {
+    if (settings_.Attached()) settings_.Detach();
+}
+
+void SessionPage::UiFrame() {
+    if (beforeFirst_) {
+        auto callback = std::move(beforeFirst_);
+        beforeFirst_ = nullptr;
+        callback();
+    }
+    ui_.BeginFrame();
+    settings_.Draw();
+    ui_.EndFrame();
+}
+
+void SessionPage::UiFrameThenTick() {
+    UiFrame();
+    driving_ = true;
+    session_.RunFrame(session_.frameStep());
+    driving_ = false;
+}
+
+ImDrawData* SessionPage::DrawData() { return settings_.Attached() ? ui_.DrawData() : nullptr; }
+
+void AddPageCommands(ScriptLanguage& language, SessionPage& page) {
+    ScriptCommand command;
+    command.name = "page";
+    command.usage =
+        "page open [PLUGIN] | page close | page click LABEL | page set LABEL VALUE | "
+        "page drag LABEL VALUE MIN MAX [int] | page picker LABEL | page picker close | "
+        "page pick LABEL RRGGBBAA | page hover LABEL | page rows";
+    command.help =
+        "work the settings page like a person, with mouse and keys; every UI frame is followed by a game "
+        "frame. Labels with blanks go in double quotes.";
+    const std::string usage = "usage: " + command.usage;
+    command.parse = [&page, usage](const std::vector<std::string>& w,
+                                   std::string* error) -> std::optional<ScriptAction> {
+        const std::string verb = w.size() >= 2 ? w[1] : "";
+        const size_t n = w.size();
+        if (verb == "open" && n <= 3) {
+            const std::string name = n == 3 ? w[2] : "";
+            return ScriptAction([&page, name](Session& s, std::string* e) {
+                LoadedPlugin* plugin = nullptr;
+                for (const auto& p : s.loader().plugins())
+                    if (name.empty() || p->name == name) plugin = p.get();
+                if (!plugin) return Refuse(e, name.empty() ? "no plug-in is loaded" : "no plug-in named '" + name + "'");
+                auto side = SettingsSideOf(plugin->plugin);
+                if (!side) return Refuse(e, "'" + plugin->name + "' has no settings page");
+                page.settings().Attach(side);
+                page.driver().RunFrames(1);  // a new window shows from its second frame
+                s.Record("page", "{\"open\":" + Quoted(page.settings().Title()) + "}");
+                return true;
+            });
+        }
+        if (verb == "close" && n == 2)
+            return ScriptAction([&page](Session& s, std::string*) {
+                page.settings().Detach();
+                s.Record("page", "{\"closed\":true}");
+                return true;
+            });
+        auto needPage = [&page](std::string* e) {
+            return page.settings().Attached() ? true : Refuse(e, "no settings page is open: use 'page open' first");
+        };
+        if (verb == "click" && n == 3) {
+            const std::string label = w[2];
+            return ScriptAction([&page, label, needPage](Session& s, std::string* e) {
+                if (!needPage(e)) return false;
+                if (!page.driver().Click(label)) return Refuse(e, "no widget labelled '" + label + "' on the page");
+                s.Record("page", "{\"clicked\":" + Quoted(label) + "}");
+                return true;
+            });
+        }
+        if (verb == "set" && n == 4) {
+            const std::string label = w[2], value = w[3];
+            return ScriptAction([&page, label, value, needPage](Session& s, std::string* e) {
+                if (!needPage(e)) return false;
+                if (!page.driver().TypeIntoSlider(label, value))
+                    return Refuse(e, "no slider labelled '" + label + "' on the page");
+                s.Record("page", "{\"typed\":" + Quoted(value) + ",\"into\":" + Quoted(label) + "}");
+                return true;
+            });
+        }
+        if (verb == "drag" && (n == 6 || (n == 7 && w[6] == "int"))) {
+            auto value = ParseFloatWord(w[3]), min = ParseFloatWord(w[4]), max = ParseFloatWord(w[5]);
+            if (!value || !min || !max || !(*min < *max)) {
+                *error = "page drag takes a value and a range MIN < MAX";
+                return std::nullopt;
+            }
+            const std::string label = w[2];
+            const SliderRange range{*min, *max, n == 7};
+            const double target = *value;
+            return ScriptAction([&page, label, range, target, needPage](Session& s, std::string* e) {
+                if (!needPage(e)) return false;
+                auto shown = page.driver().DragSlider(label, target, range);
+                if (!shown) return Refuse(e, "no slider labelled '" + label + "' on the page");
+                s.Record("page", "{\"dragged\":" + Quoted(label) + ",\"shows\":" + Quoted(*shown) + "}");
+                return true;
+            });
+        }
+        if (verb == "picker" && n == 3) {
+            const std::string label = w[2];
+            return ScriptAction([&page, label, needPage](Session& s, std::string* e) {
+                if (!needPage(e)) return false;
+                if (label == "close") {
+                    if (!page.driver().ClosePopupByClickingOutside()) return Refuse(e, "no colour picker is open");
+                    s.Record("page", "{\"picker\":\"closed\"}");
+                    return true;
+                }
+                if (!page.driver().OpenColorPicker(label)) return Refuse(e, "no colour labelled '" + label + "' on the page");
+                s.Record("page", "{\"picker\":" + Quoted(label) + "}");
+                return true;
+            });
+        }
+        if (verb == "pick" && n == 4) {
+            const std::string label = w[2], hex = w[3];
+            const bool wellFormed = hex.size() == 8 && hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+            if (!wellFormed) {
+                *error = "page pick takes a colour as RRGGBBAA, e.g. FF8000FF";
+                return std::nullopt;
+            }
+            return ScriptAction([&page, label, hex, needPage](Session& s, std::string* e) {
+                if (!needPage(e)) return false;
+                if (!page.driver().TypeColorHex(label, hex)) return Refuse(e, "no colour labelled '" + label + "' on the page");
+                s.Record("page", "{\"picked\":" + Quoted(hex) + ",\"for\":" + Quoted(label) + "}");
+                return true;
+            });
+        }
+        if (verb == "hover" && n == 3) {
+            const std::string label = w[2];
+            return ScriptAction([&page, label, needPage](Session& s, std::string* e) {
+                if (!needPage(e)) return false;
+                auto tooltip = page.driver().Hover(label);
+                s.Record("tooltip", "{\"widget\":" + Quoted(label) + ",\"text\":" + (tooltip ? Quoted(*tooltip) : "null") + "}");
+                page.driver().MoveMouseAway();
+                return true;
+            });
+        }
+        if (verb == "rows" && n == 2)
+            return ScriptAction([&page, needPage](Session& s, std::string* e) {
+                if (!needPage(e)) return false;
+                std::string json = "[";
+                for (const PageRow& row : page.driver().Rows()) {
+                    if (json.size() > 1) json += ",";
+                    json += "{\"kind\":" + Quoted(RowKindName(row.kind)) + ",\"label\":" + Quoted(row.label);
+                    if (!row.value.empty()) json += ",\"value\":" + Quoted(row.value);
+                    json += "}";
+                }
+                s.Record("rows", json + "]");
+                return true;
+            });
+        *error = usage;
+        return std::nullopt;
+    };
+    language.Add(std::move(command));
+}
+
+}  // namespace testbed::ui
