@@ -1,0 +1,61 @@
+// The whole default scenario rendered headless with its pictures encoded, as the README's
+// first command makes them: wall time per run.
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Testbed/app/FrameCapture.h"
+#include "Testbed/ui/PageCommands.h"
+
+namespace {
+
+void DefaultScenario(benchmark::State& state) {
+    std::ifstream file(ORBWICK_SCENARIO);
+    std::stringstream text;
+    text << file.rdbuf();
+    const auto folder = std::filesystem::temp_directory_path() / "orbwick-bench-scenario";
+    int frames = 0;
+    for (auto _ : state) {
+        std::filesystem::remove_all(folder);
+        testbed::Session session(testbed::SessionOptions{ORBWICK_PLUGIN_DIR, false});
+        testbed::ui::SessionPage page(session);
+        testbed::ScriptLanguage language;
+        testbed::ui::AddPageCommands(language, page);
+        std::vector<testbed::ScriptError> errors;
+        auto script = testbed::Script::Parse(text.str(), language, &errors);
+        if (!script) std::abort();
+        testbed::CaptureOptions options;
+        options.folder = folder;
+        options.pngEvery = int(state.range(0));
+        options.plannedFrames = script->PlannedFrames();
+        testbed::FrameCapture capture(options, 1280, 720);
+        page.SetBeforeFirstUiFrame([&] {
+            capture.target().MakeCurrent();
+            ImGui::SetCurrentContext(page.ui().Context());
+            capture.renderer().InitImGuiBackend();
+            capture.renderer().BeginImGuiFrame();
+        });
+        session.AddFrameObserver([&](testbed::Session& s) { capture.Capture(s, page.DrawData()); });
+        testbed::ScriptError error;
+        if (!script->Run(session, &error)) std::abort();
+        capture.Finish();
+        frames = session.frame();
+        if (capture.renderer().ImGuiBackendReady()) {
+            capture.target().MakeCurrent();
+            ImGui::SetCurrentContext(page.ui().Context());
+            capture.renderer().ShutdownImGuiBackend();
+        }
+    }
+    state.counters["frames"] = frames;
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+BENCHMARK(DefaultScenario)->ArgName("png_every")->Arg(10)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_MAIN();
