@@ -28,7 +28,7 @@ keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 
 # The same version as the installed headers when they are there.
 version="$(dpkg-query -W -f='${source:Version}' libimgui-dev 2>/dev/null || true)"
-spec="imgui${version:+=$version}"
+package="imgui${version:+=$version}"
 
 apt_dir="$root/apt"
 mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sourceparts"
@@ -41,12 +41,12 @@ apt_opts=(
   -o "APT::Sandbox::User=root"
 )
 
-echo "fetch-imgui-source: $spec from $mirror $suite" >&2
+echo "fetch-imgui-source: $package from $mirror $suite" >&2
 apt-get -qq "${apt_opts[@]}" update >&2
 work="$root/unpack"
 rm -rf "$work"
 mkdir -p "$work"
-(cd "$work" && apt-get -qq "${apt_opts[@]}" source "$spec" >&2)
+(cd "$work" && apt-get -qq "${apt_opts[@]}" source "$package" >&2)
 
 tree="$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'imgui-*' | head -n1)"
 [[ -n "$tree" && -f "$tree/imgui.cpp" ]] || { echo "fetch-imgui-source: no imgui.cpp in the source package" >&2; exit 1; }

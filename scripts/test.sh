@@ -19,3 +19,8 @@ cmake --build --preset asan
 # The render tests are left out of this build: Mesa's llvmpipe keeps allocations of its
 # own until exit, which LeakSanitizer would report against us. They run in the build above.
 ctest --preset asan --label-exclude render
+
+# The Windows module: cross-built with mingw-w64, its exports checked, loaded under Wine.
+if [[ "${ORBWICK_WINDOWS:-1}" == 1 ]]; then
+  bash scripts/windows-check.sh
+fi

@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# Builds the Windows module (Orbwick.dll) with mingw-w64 and proves its Windows form under
+# Wine: the export table and imports, loading through the exported record, one frame drawn
+# exactly as the Linux build draws it, and unloading; and that a library whose record
+# speaks the wrong API version is refused with its reason. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+started=$SECONDS
+
+fail() {
+  echo "windows-check: FAIL: $*" >&2
+  exit 1
+}
+step() { echo "== windows-check: $*"; }
+
+# --- what it needs ------------------------------------------------------------------------
+bash scripts/setup.sh  # includes g++-mingw-w64-x86-64, wine64 and dpkg-dev
+imgui_dir="$(bash scripts/fetch-imgui-source.sh)"
+step "Dear ImGui source: $imgui_dir"
+
+# Debian's wine64 puts no command on PATH: its loader sits beside its wine server.
+wine="$(dpkg -L wine64 | grep '/wine64$' | head -n1)" || true
+[[ -x "$wine" ]] || fail "wine64 is not installed (no wine64 loader in 'dpkg -L wine64')"
+wineserver="$(dirname "$wine")/wineserver"
+[[ -x "$wineserver" ]] || fail "no wineserver beside $wine"
+
+# --- the Linux build's draw log of the frame the Windows loader will draw -------------------
+step "Linux reference frame (scenarios/windows-frame.script)"
+[[ -f build/default/CMakeCache.txt ]] || cmake --preset default >/dev/null
+cmake --build --preset default --target testbed >/dev/null
+mkdir -p build/mingw
+linux_log=build/mingw/windows-frame.linux.jsonl
+reference=build/mingw/windows-frame.ref
+build/default/bin/testbed scenarios/windows-frame.script --log "$linux_log" >/dev/null
+# Frame 1's canvas calls, one a line, numbers exactly as logged (shortest round-trip texts).
+python3 - "$linux_log" "$reference" <<'EOF'
+import json, sys
+fields = {
+    "SetColor": lambda r: r["color"],
+    "ProjectF": lambda r: r["in"] + r["out"],
+    "DrawLine": lambda r: r["from"] + r["to"] + [r["width"]],
+}
+lines = []
+for text in open(sys.argv[1]):
+    record = json.loads(text)
+    if record.get("frame") == 1 and record.get("call") in fields:
+        numbers = fields[record["call"]](record)
+        lines.append(record["call"] + " " + " ".join(str(n) for n in numbers))
+if not any(l.startswith("DrawLine") for l in lines):
+    sys.exit("windows-check: the Linux reference frame drew no lines")
+open(sys.argv[2], "w").write("\n".join(lines) + "\n")
+EOF
+step "reference: $(grep -c '^DrawLine' "$reference") lines, $(wc -l <"$reference") canvas calls"
+
+# --- the cross-build ------------------------------------------------------------------------
+step "mingw-w64 build (preset mingw)"
+cmake --preset mingw >/dev/null
+cmake --build --preset mingw
+bin=build/mingw/bin
+broken=build/mingw/fixtures/broken_api_version.dll
+objdump=x86_64-w64-mingw32-objdump
+
+# --- the module's form: a PE32+ x86-64 DLL, its exports, its imports ------------------------
+step "module form"
+# (Outputs are read whole: grep -q on a pipe could cut objdump off under pipefail.)
+for f in "$bin/Orbwick.dll" "$bin/TestbedHost.dll"; do
+  headers="$($objdump -f -p "$f")"
+  grep -q 'architecture: i386:x86-64' <<<"$headers" || fail "$f is not an x86-64 image"
+  grep -q '^Magic.*(PE32+)' <<<"$headers" || fail "$f is not a PE32+ (64-bit) image"
+  sed -n '/^Characteristics/,/^$/p' <<<"$headers" | grep -qx $'\tDLL' ||
+    fail "$f is not marked as a DLL"
+done
+echo "Orbwick.dll and TestbedHost.dll: PE32+ x86-64 DLLs"
+
+# Exactly the record, the two entry points and the plug-in base's members (GCC exports the
+# type_info of a dllexport class with its vtable). Nothing of Dear ImGui or the testbed.
+expected_exports="$(sort <<'EOF'
+exports
+getPlugin
+deleteMe
+_ZN9BakkesMod6Plugin15BakkesModPluginC1Ev
+_ZN9BakkesMod6Plugin15BakkesModPluginC2Ev
+_ZN9BakkesMod6Plugin15BakkesModPluginC1ERKS1_
+_ZN9BakkesMod6Plugin15BakkesModPluginC2ERKS1_
+_ZN9BakkesMod6Plugin15BakkesModPluginC1EOS1_
+_ZN9BakkesMod6Plugin15BakkesModPluginC2EOS1_
+_ZN9BakkesMod6Plugin15BakkesModPluginD1Ev
+_ZN9BakkesMod6Plugin15BakkesModPluginD2Ev
+_ZN9BakkesMod6Plugin15BakkesModPluginaSERKS1_
+_ZN9BakkesMod6Plugin15BakkesModPluginaSEOS1_
+_ZN9BakkesMod6Plugin15BakkesModPlugin6onLoadEv
+_ZN9BakkesMod6Plugin15BakkesModPlugin8onUnloadEv
+_ZTVN9BakkesMod6Plugin15BakkesModPluginE
+_ZTIN9BakkesMod6Plugin15BakkesModPluginE
+EOF
+)"
+pe_exports() {
+  $objdump -p "$1" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' |
+    sed -n 's/^[[:space:]]*\[[[:space:]]*[0-9]*\] //p' | sort
+}
+actual_exports="$(pe_exports "$bin/Orbwick.dll")"
+if [[ "$actual_exports" != "$expected_exports" ]]; then
+  echo "Orbwick.dll exports, unexpected (+) and missing (-):" >&2
+  diff <(echo "$expected_exports") <(echo "$actual_exports") | grep '^[<>]' |
+    sed 's/^>/+/; s/^</-/' | c++filt >&2 || true
+  fail "Orbwick.dll does not export exactly the record, getPlugin, deleteMe and the plug-in base"
+fi
+echo "Orbwick.dll exports $(wc -l <<<"$actual_exports") names, as expected:"
+c++filt <<<"$actual_exports" | sed 's/^/    /'
+
+# Only system DLLs and the host library: the C++ runtime is linked in statically.
+system_dlls='^(KERNEL32|USER32|msvcrt|ADVAPI32|ntdll)\.dll$'
+for f in "$bin/Orbwick.dll" "$bin/TestbedHost.dll" "$bin/winloader.exe" "$broken"; do
+  imports="$($objdump -p "$f" | awk '/DLL Name:/ {print $3}' | sort -u)"
+  for dll in $imports; do
+    if [[ "$dll" != TestbedHost.dll ]] && ! grep -Eiq "$system_dlls" <<<"$dll"; then
+      fail "$f imports $dll (only system DLLs and TestbedHost.dll are allowed)"
+    fi
+  done
+  echo "$(basename "$f") imports: $(echo $imports)"
+done
+grep -q 'DLL Name: TestbedHost.dll' <<<"$($objdump -p "$bin/Orbwick.dll")" ||
+  fail "Orbwick.dll does not link against the host library TestbedHost.dll"
+
+# --- under Wine: load, draw, unload; and a refusal ------------------------------------------
+prefix="$(mktemp -d)"
+cleanup() {
+  WINEPREFIX="$prefix" "$wineserver" -k 2>/dev/null || true
+  rm -rf "$prefix"
+}
+trap cleanup EXIT
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+
+step "Wine prefix (first start; a note about a missing 32-bit rundll32 is harmless)"
+timeout 300 "$wine" wineboot --init >/dev/null 2>&1 || fail "Wine could not create its prefix"
+
+step "winloader Orbwick.dll under Wine"
+set +e
+output="$(timeout 300 "$wine" "$bin/winloader.exe" "$bin/Orbwick.dll" --expect-draw "$reference" 2>&1)"
+status=$?
+set -e
+echo "$output"
+((status == 0)) || fail "the Windows loader rejected Orbwick.dll (exit $status)"
+grep -q '^verdict: PASS' <<<"$output" || fail "the Windows loader gave no PASS verdict for Orbwick.dll"
+grep -q '\[pass\] draw ' <<<"$output" || fail "the frame was not compared with the Linux reference"
+grep -q '\[pass\] settings ' <<<"$output" || fail "the settings page was not drawn"
+
+step "winloader refuses a record with the wrong API version"
+reason="api-version: the record speaks API version 94; this host speaks 95"
+set +e
+output="$(timeout 300 "$wine" "$bin/winloader.exe" "$broken" 2>&1)"
+status=$?
+set -e
+echo "$output"
+((status == 1)) || fail "the Windows loader exited $status for $broken, not 1"
+grep -qF "$reason" <<<"$output" || fail "the Windows loader did not give the reason '$reason'"
+grep -q '^verdict: FAIL' <<<"$output" || fail "the Windows loader gave no FAIL verdict for $broken"
+
+step "PASS in $((SECONDS - started)) s"
