@@ -7,7 +7,7 @@ out="${1:-out}"
 
 bash scripts/setup.sh
 cmake --preset default >/dev/null
-cmake --build --preset default
+cmake --build --preset default --target testbed
 
 mkdir -p "$out"
 ./build/default/bin/testbed scenarios/default.script \
