@@ -14,6 +14,8 @@
 #include "../script/Script.h"
 #include "../ui/PageCommands.h"
 #include "FrameCapture.h"
+#include "StatusPanel.h"
+#include "LiveWindow.h"
 
 namespace {
 
@@ -36,11 +38,22 @@ Options:
   --no-animation   with --render: skip animation.webp
   --sheet LIST     with --render: frames for the contact sheet, e.g. 10,60,120
                    (default: eight spread over the run)
+  --window         play the script in real time in a window: Space pauses and resumes,
+                   Right steps one frame while paused, R restarts from the top, F2 opens
+                   the settings page, Esc quits; drag to orbit the camera, wheel to zoom;
+                   a console runs host lines (e.g. ring_size 40)
+  --window-frames N
+                   with --window: quit after showing N pictures
+  --window-screenshot FILE
+                   with --window: on quitting, save the window's last picture as PNG
+  --window-keys LIST
+                   with --window: press keys after given pictures, e.g. 30:space,40:right
+                   (keys: space, right, r, f2, escape)
   --commands       list the script commands and exit
   --help           show this text and exit
 
 Exit status: 0 when every line ran, 1 when a line was refused (its number and the reason
-are printed), 2 for a bad command line or an unreadable script.
+are printed), 2 for a bad command line, an unreadable script or a window that cannot open.
 )";
 
 std::string ProgramFolder() {
@@ -58,6 +71,8 @@ int main(int argc, char** argv) {
     bool calls = false;
     std::string renderDir;
     testbed::CaptureOptions capture;
+    bool window = false;
+    testbed::LiveWindowOptions live;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](const char* option) -> std::string {
@@ -107,6 +122,31 @@ int main(int argc, char** argv) {
                 }
                 capture.sheetFrames.push_back(*n);
             }
+        } else if (arg == "--window") {
+            window = true;
+        } else if (arg == "--window-frames") {
+            auto n = testbed::ParseIntWord(value("--window-frames"));
+            if (!n || *n < 1) {
+                std::fprintf(stderr, "testbed: --window-frames takes a whole number from 1\n");
+                return 2;
+            }
+            live.maxFrames = *n;
+        } else if (arg == "--window-screenshot") {
+            live.screenshot = value("--window-screenshot");
+        } else if (arg == "--window-keys") {
+            std::stringstream list(value("--window-keys"));
+            std::string item;
+            while (std::getline(list, item, ',')) {
+                const size_t colon = item.find(':');
+                auto at = colon == std::string::npos ? std::nullopt : testbed::ParseIntWord(item.substr(0, colon));
+                auto key = colon == std::string::npos ? std::nullopt : testbed::ParseWindowKey(item.substr(colon + 1));
+                if (!at || *at < 1 || !key) {
+                    std::fprintf(stderr, "testbed: --window-keys takes PICTURE:KEY pairs like 30:space,40:right "
+                                         "(keys: space, right, r, f2, escape)\n");
+                    return 2;
+                }
+                live.scriptedKeys[*at].push_back(*key);
+            }
         } else if (arg == "--calls") {
             calls = true;
         } else if (arg == "--echo") {
@@ -123,6 +163,14 @@ int main(int argc, char** argv) {
     }
     if (scriptPath.empty()) {
         std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (window && !renderDir.empty()) {
+        std::fprintf(stderr, "testbed: --window and --render cannot be combined\n");
+        return 2;
+    }
+    if (!window && (live.maxFrames > 0 || !live.screenshot.empty() || !live.scriptedKeys.empty())) {
+        std::fprintf(stderr, "testbed: --window-frames, --window-screenshot and --window-keys need --window\n");
         return 2;
     }
 
@@ -150,6 +198,30 @@ int main(int argc, char** argv) {
         logStream = &logFile;
     }
 
+    if (window) {
+        // Every line is checked before the window opens (with a session of its own: one host
+        // at a time); each run in the window parses the script anew.
+        {
+            testbed::Session check(options);
+            testbed::ui::SessionPage page(check);
+            testbed::ScriptLanguage language;
+            testbed::ui::AddPageCommands(language, page);
+            std::vector<testbed::ScriptError> errors;
+            if (!testbed::Script::Parse(text.str(), language, &errors)) {
+                for (const auto& e : errors)
+                    std::fprintf(stderr, "%s:%d: %s\n", scriptPath.c_str(), e.line, e.reason.c_str());
+                std::fprintf(stderr, "testbed: %zu bad line(s); nothing was run\n", errors.size());
+                return 1;
+            }
+        }
+        live.scriptPath = scriptPath;
+        live.scriptText = text.str();
+        live.session = options;
+        live.log = logStream;
+        live.callLogging = calls;
+        return testbed::RunLiveWindow(live);
+    }
+
     testbed::Session session(options);
     testbed::ui::SessionPage page(session);
     testbed::ScriptLanguage language;
@@ -170,6 +242,8 @@ int main(int argc, char** argv) {
     session.host().journal().setCallLogging(calls);
 
     std::unique_ptr<testbed::FrameCapture> recorder;
+    testbed::StatusFacts status;  // of the frame being pictured
+    bool pageSaved = false;       // settings-page.png written
     if (!renderDir.empty()) {
         capture.folder = renderDir;
         capture.plannedFrames = script->PlannedFrames();
@@ -187,11 +261,16 @@ int main(int argc, char** argv) {
             recorder->renderer().InitImGuiBackend();
             recorder->renderer().BeginImGuiFrame();
         });
-        bool pageSaved = false;
+        // Every picture carries the status panel, and the settings page while it is open:
+        // one UI frame per game frame, unless a page command has just run its own.
+        page.SetWindowOwnsUiFrames(true);
+        page.SetExtraUi([&] { testbed::DrawStatusPanel(status); });
         session.AddFrameObserver([&](testbed::Session& s) {
-            ImDrawData* ui = page.DrawData();
+            status = testbed::StatusOf(s);
+            if (!page.Driving()) page.DrawUiFrame();
+            ImDrawData* ui = page.ui().DrawData();
             recorder->Capture(s, ui);
-            if (ui && !pageSaved) {
+            if (page.settings().Attached() && !pageSaved) {
                 recorder->SaveStill("settings-page.png", s, ui);
                 pageSaved = true;
             }

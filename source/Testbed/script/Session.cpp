@@ -9,9 +9,11 @@ Session::Session(SessionOptions options) : options_(std::move(options)), loader_
     host_.clock().SetVirtual(kDefaultClockStartNs);
     host_.SetConsoleSink([this](const std::string& line) {
         if (options_.echoConsole) std::fprintf(stderr, "console: %s\n", line.c_str());
-        if (!log_) return;
-        Flush();  // keep the console's answer after the calls that led to it
-        log_->Console(frame_, host_.clock().Now(), line);
+        if (log_) {
+            Flush();  // keep the console's answer after the calls that led to it
+            log_->Console(frame_, host_.clock().Now(), line);
+        }
+        for (auto& observer : consoleObservers_) observer(line);
     });
 }
 
@@ -24,6 +26,10 @@ Session::~Session() {
 
 void Session::AddFrameObserver(std::function<void(Session&)> observer) {
     frameObservers_.push_back(std::move(observer));
+}
+
+void Session::AddConsoleObserver(std::function<void(const std::string&)> observer) {
+    consoleObservers_.push_back(std::move(observer));
 }
 
 void Session::Flush() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../host/Host.h"
 #include "../loader/PluginLoader.h"
@@ -49,6 +50,8 @@ public:
 
     // Called after each frame is drawn, while its canvas calls are still in the journal.
     void AddFrameObserver(std::function<void(Session&)> observer);
+    // Called with every console answer, after it is logged (a live window shows the last few).
+    void AddConsoleObserver(std::function<void(const std::string&)> observer);
 
     // "Orbwick" -> <pluginDir>/libOrbwick.so; a path is kept as it is.
     std::string ResolvePluginPath(const std::string& nameOrPath) const;
@@ -64,6 +67,7 @@ private:
     int frame_ = 0;
     int64_t frameStep_ = kDefaultFrameStepNs;
     std::vector<std::function<void(Session&)>> frameObservers_;
+    std::vector<std::function<void(const std::string&)>> consoleObservers_;
 };
 
 }  // namespace testbed

@@ -19,17 +19,21 @@ SessionPage::SessionPage(Session& session)
       ui_(UiHost::Options{ImVec2(float(session.host().camera().width), float(session.host().camera().height)),
                           1.0f / 60.0f}),
       driver_(ui_, settings_, [this] { UiFrameThenTick(); }) {
-    // The page's code leaves with its library: let go of it first.
-    session_.loader().AddUnloadObserver([this](LoadedPlugin& leaving) {
+    // The page's code leaves with its library: let go of it first. The session may outlive
+    // this object (it unloads its plug-ins as it goes), so the observer checks it is still here.
+    session_.loader().AddUnloadObserver([this, alive = alive_](LoadedPlugin& leaving) {
+        if (!*alive) return;
         if (settings_.Attached() && SettingsSideOf(leaving.plugin) == settings_.Page()) settings_.Detach();
     });
     // While the page is open, a plain game frame also draws the UI once, so pictures show it.
-    session_.AddFrameObserver([this](Session&) {
-        if (settings_.Attached() && !driving_) UiFrame();
+    session_.AddFrameObserver([this, alive = alive_](Session&) {
+        if (!*alive) return;
+        if (settings_.Attached() && !driving_ && !windowOwnsUiFrames_) UiFrame();
     });
 }
 
 SessionPage::~SessionPage() {
+    *alive_ = false;
     if (settings_.Attached()) settings_.Detach();
 }
 
@@ -41,6 +45,7 @@ void SessionPage::UiFrame() {
     }
     ui_.BeginFrame();
     settings_.Draw();
+    if (extraUi_) extraUi_();
     ui_.EndFrame();
 }
 

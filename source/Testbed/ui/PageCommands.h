@@ -28,6 +28,18 @@ public:
     // Called once before any UI frame (for a renderer's backend to set itself up).
     void SetBeforeFirstUiFrame(std::function<void()> callback) { beforeFirst_ = std::move(callback); }
 
+    // A live window draws the UI itself, once for every picture it shows (paused too, and
+    // with the page closed); plain game frames then draw no UI frame here.
+    void SetWindowOwnsUiFrames(bool owns) { windowOwnsUiFrames_ = owns; }
+    // Drawn in every UI frame after the settings window, the frames of page commands
+    // included (a live window's status panel and console).
+    void SetExtraUi(std::function<void()> draw) { extraUi_ = std::move(draw); }
+    // Runs one UI frame now: the settings window (when a page is attached), then the extra UI.
+    void DrawUiFrame() { UiFrame(); }
+    // True during the game frame that follows a page command's UI frame: the command's
+    // pointer and keys are in the UI context then, and no one else may run a UI frame.
+    bool Driving() const { return driving_; }
+
 private:
     void UiFrame();
     void UiFrameThenTick();
@@ -37,7 +49,10 @@ private:
     SettingsHost settings_{ui_};
     UiDriver driver_;
     bool driving_ = false;
+    bool windowOwnsUiFrames_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::function<void()> beforeFirst_;
+    std::function<void()> extraUi_;
 };
 
 // Adds `page ...` to the language; the commands act on `page`.

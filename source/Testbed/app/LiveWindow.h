@@ -1,0 +1,48 @@
+// The live window (`testbed --window SCRIPT`): a script played in real time in a desktop
+// window, the camera on the mouse, the plug-in's settings page, a status panel and a console.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../script/Session.h"
+
+namespace testbed {
+
+// Keys the window answers to, also usable as scripted presses (`--window-keys`).
+enum class WindowKey {
+    PauseResume,   // Space
+    Step,          // Right arrow: one game frame while paused
+    Restart,       // R: a fresh session from the top of the script
+    Settings,      // F2: open or close the plug-in's settings page
+    Quit,          // Esc
+};
+
+struct LiveWindowOptions {
+    std::string scriptPath;            // for messages and the title
+    std::string scriptText;            // parsed anew for every run, so a restart starts from the top
+    SessionOptions session;
+    std::ostream* log = nullptr;       // the draw log; after a restart it goes on with the new run
+    bool callLogging = false;          // log the plug-ins' host calls from the first line on
+    int maxFrames = 0;                 // quit after showing this many pictures (0: when closed)
+    std::filesystem::path screenshot;  // on quitting, the window's last picture as PNG (empty: none)
+    // Presses as if from the keyboard, each after the picture with that number (counted from 1
+    // over the whole session, restarts included) has been shown: demos and tests.
+    std::map<int, std::vector<WindowKey>> scriptedKeys;
+};
+
+// "space", "right", "r", "f2", "escape" (or "esc"); nullopt for anything else.
+std::optional<WindowKey> ParseWindowKey(std::string_view name);
+
+// Opens the window and plays the script in it until the window is closed. The script must
+// already have been checked (every line parses). Returns the exit status: 0; 1 when the last
+// run stopped at a refused line (its number and the reason were printed); 2 when the window
+// cannot open or drawing fails (the reason is printed).
+int RunLiveWindow(const LiveWindowOptions& options);
+
+}  // namespace testbed

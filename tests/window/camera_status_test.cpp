@@ -1,0 +1,121 @@
+// The live window's pieces without a display: the mouse camera's geometry, and the status
+// panel's facts read from what the real plug-in drew.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Testbed/app/OrbitCamera.h"
+#include "Testbed/app/StatusPanel.h"
+#include "Testbed/script/Script.h"
+
+namespace testbed {
+namespace {
+
+double Distance(Vector a, Vector b) {
+    const double dx = double(a.X) - b.X, dy = double(a.Y) - b.Y, dz = double(a.Z) - b.Z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+Camera CameraLookingAt(Vector pivot) {
+    Camera camera;
+    camera.location = {-1600.0f, 0.0f, 420.0f};
+    camera.LookAt(pivot);
+    return camera;
+}
+
+TEST(OrbitCamera, TurnsAroundThePivotAtTheSameDistanceAndKeepsItCentred) {
+    const Vector pivot{0.0f, 0.0f, 300.0f};
+    Camera camera = CameraLookingAt(pivot);
+    const double before = Distance(camera.location, pivot);
+
+    OrbitCamera(camera, pivot, 90.0, 10.0);
+
+    EXPECT_NEAR(Distance(camera.location, pivot), before, 0.05);
+    // A quarter turn from behind the ball (-X) to the camera's left, which is -Y.
+    EXPECT_LT(camera.location.Y, -1000.0f);
+    EXPECT_NEAR(camera.location.X, 0.0f, 1.0f);
+    EXPECT_GT(camera.location.Z, 420.0f);  // raised
+    const Vector2F centre = camera.Project(pivot);
+    EXPECT_NEAR(centre.X, camera.width / 2.0f, 0.01f);
+    EXPECT_NEAR(centre.Y, camera.height / 2.0f, 0.01f);
+
+    // However far the drag goes, the camera stops short of straight above the pivot.
+    OrbitCamera(camera, pivot, 0.0, 500.0);
+    const double elevation =
+        std::asin((double(camera.location.Z) - pivot.Z) / Distance(camera.location, pivot)) * 180.0 / 3.14159265358979;
+    EXPECT_NEAR(elevation, kOrbitMaxElevation, 0.01);
+    EXPECT_NEAR(Distance(camera.location, pivot), before, 0.05);
+}
+
+TEST(OrbitCamera, ZoomMovesAlongTheLineOfSightWithinItsLimits) {
+    const Vector pivot{0.0f, 0.0f, 300.0f};
+    Camera camera = CameraLookingAt(pivot);
+    const float yaw = camera.yawDegrees, pitch = camera.pitchDegrees;
+    const double before = Distance(camera.location, pivot);
+
+    ZoomCamera(camera, pivot, 0.5);
+    EXPECT_NEAR(Distance(camera.location, pivot), before * 0.5, 0.05);
+    EXPECT_EQ(camera.yawDegrees, yaw);
+    EXPECT_EQ(camera.pitchDegrees, pitch);
+
+    ZoomCamera(camera, pivot, 1e-6);
+    EXPECT_NEAR(Distance(camera.location, pivot), kZoomMinDistance, 0.05);
+    const Vector closest = camera.location;
+    ZoomCamera(camera, pivot, 0.5);  // already at the limit: nothing moves
+    EXPECT_EQ(Distance(camera.location, closest), 0.0);
+}
+
+TEST(OrbitCamera, PivotIsTheBallOrElseTheFloorPointLookedAt) {
+    World world;
+    Camera camera;
+    camera.location = {0.0f, 0.0f, 1000.0f};
+    camera.yawDegrees = 0.0f;
+    camera.pitchDegrees = -45.0f;
+    const Vector floor = OrbitPivot(camera, world);
+    EXPECT_NEAR(floor.X, 1000.0f, 0.1f);
+    EXPECT_NEAR(floor.Y, 0.0f, 0.1f);
+    EXPECT_NEAR(floor.Z, 0.0f, 0.1f);
+
+    world.SetState(GameState::OfflineGame);
+    ASSERT_TRUE(world.PlaceBall({120.0f, -40.0f, 300.0f}));
+    const Vector ball = OrbitPivot(camera, world);
+    EXPECT_EQ(ball.X, 120.0f);
+    EXPECT_EQ(ball.Y, -40.0f);
+    EXPECT_EQ(ball.Z, 300.0f);
+}
+
+// The facts of a frame of the real plug-in, as the panel would show them.
+StatusFacts FactsAfter(const std::string& text) {
+    Session session(SessionOptions{ORBWICK_PLUGIN_DIR, false});
+    StatusFacts seen;
+    session.AddFrameObserver([&](Session& s) { seen = StatusOf(s); });
+    ScriptLanguage language;
+    std::vector<ScriptError> errors;
+    auto script = Script::Parse(text, language, &errors);
+    EXPECT_TRUE(script) << (errors.empty() ? "" : errors.front().reason);
+    ScriptError error;
+    if (script) {
+        EXPECT_TRUE(script->Run(session, &error)) << error.line << ": " << error.reason;
+    }
+    return seen;
+}
+
+TEST(StatusPanel, CountsTheCrossesOnTheCanvasNotTheHits) {
+    const std::string setup =
+        "plugin load Orbwick\ngame offline\nball place 0 0 300\ncar place 0 -400 17\nclock start 0ns\n"
+        "hit 0 0 -90 from-ball\nhit 0 60 70 from-ball\n";
+    const StatusFacts drawn = FactsAfter(setup + "frames 3\n");
+    EXPECT_EQ(drawn.frame, 3);
+    EXPECT_EQ(drawn.gameState, "offline");
+    EXPECT_EQ(drawn.hitsFired, 2);
+    EXPECT_EQ(drawn.crosses, 2);                      // the ring's 42 wide lines are no crosses
+    EXPECT_DOUBLE_EQ(drawn.clockSeconds, 3 * 16'666'667 / 1e9);
+
+    // The same hits with the markers switched off: hits fired, nothing drawn.
+    const StatusFacts hidden = FactsAfter(setup + "touch_marker_enabled 0\nframes 3\n");
+    EXPECT_EQ(hidden.hitsFired, 2);
+    EXPECT_EQ(hidden.crosses, 0);
+}
+
+}  // namespace
+}  // namespace testbed

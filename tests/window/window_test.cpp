@@ -1,0 +1,213 @@
+// The live window as a person uses it, run under a virtual X display (xvfb-run): what its
+// picture shows, and that pausing, stepping and restarting leave the game frames exactly
+// those of a headless run of the same script.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kScript =
+    "plugin load Orbwick\n"
+    "game offline\n"
+    "ball place 0 0 300\n"
+    "car place 0 -400 17\n"
+    "camera at -900 -250 420 look 0 0 250\n"
+    "ring_color #FF00FF\n"
+    "frames 10\n"
+    "hit 0 0 -90 from-ball\n"
+    "hit 0 60 70 from-ball\n"
+    "frames 20\n";
+
+bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class LiveWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (Debian packages xvfb and xauth)";
+        dir_ = ::testing::TempDir() + "/live-window-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'").c_str());
+        script_ = dir_ + "/ring.script";
+        std::ofstream(script_) << kScript;
+    }
+
+    // The testbed on a 1280x720 virtual display; returns its exit status.
+    int RunWindow(const std::string& arguments) {
+        const std::string command = "xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(TESTBED_PROGRAM) +
+                                    " --window " + script_ + " " + arguments + " 2>" + dir_ + "/stderr.txt";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // The same script without a window: its draw log.
+    std::string HeadlessLog() {
+        const std::string log = dir_ + "/headless.jsonl";
+        const std::string command = std::string(TESTBED_PROGRAM) + " " + script_ + " --log " + log + " 2>/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return Slurp(log);
+    }
+    std::string Stderr() { return Slurp(dir_ + "/stderr.txt"); }
+
+    std::string dir_;
+    std::string script_;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+int FrameOf(const std::string& record) {
+    return std::atoi(record.c_str() + record.find("\"frame\":") + 8);
+}
+
+int LastFrameBegun(const std::string& log) {
+    int last = 0;
+    for (const std::string& line : Lines(log))
+        if (line.find("\"begin\":\"frame\"") != std::string::npos) last = FrameOf(line);
+    return last;
+}
+
+struct Segment {
+    float x0, y0, x1, y1;
+};
+
+// The ring's lines (8 pixels wide) that the canvas recorded in one frame.
+std::vector<Segment> RingSegments(const std::string& log, int frame) {
+    std::vector<Segment> segments;
+    for (const std::string& line : Lines(log)) {
+        if (FrameOf(line) != frame || line.find("\"call\":\"DrawLine\"") == std::string::npos ||
+            line.find("\"width\":8}") == std::string::npos)
+            continue;
+        Segment s{};
+        const size_t from = line.find("\"from\":[");
+        const size_t to = line.find("\"to\":[");
+        if (std::sscanf(line.c_str() + from, "\"from\":[%f,%f]", &s.x0, &s.y0) == 2 &&
+            std::sscanf(line.c_str() + to, "\"to\":[%f,%f]", &s.x1, &s.y1) == 2)
+            segments.push_back(s);
+    }
+    return segments;
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    const unsigned char* At(int x, int y) const { return rgba.data() + (size_t(y) * width + x) * 4; }
+    bool Magenta(int x, int y) const {
+        const unsigned char* p = At(x, y);
+        return p[0] > 200 && p[1] < 80 && p[2] > 200;
+    }
+};
+
+Picture LoadPng(const std::string& path) {
+    Picture picture;
+    int channels = 0;
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 4),
+                                                     stbi_image_free);
+    if (pixels) picture.rgba.assign(pixels.get(), pixels.get() + size_t(picture.width) * picture.height * 4);
+    return picture;
+}
+
+TEST_F(LiveWindow, ShowsTheRingWhereTheCanvasDrewItAndTheStatusPanelOverTheScene) {
+    // Eight pictures: before the hits, so no cross lies over the ring.
+    ASSERT_EQ(RunWindow("--window-frames 8 --window-screenshot " + dir_ + "/shot.png --log " + dir_ + "/log.jsonl"), 0)
+        << Stderr();
+    const Picture shot = LoadPng(dir_ + "/shot.png");
+    ASSERT_EQ(shot.width, 1280);
+    ASSERT_EQ(shot.height, 720);
+    const std::string log = Slurp(dir_ + "/log.jsonl");
+    ASSERT_EQ(LastFrameBegun(log), 8);  // one game frame per picture while running
+
+    // Every segment of the ring the canvas recorded is magenta on screen, and nothing else is.
+    const std::vector<Segment> ring = RingSegments(log, 8);
+    ASSERT_EQ(ring.size(), 42u);
+    int onScreen = 0;
+    float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+    for (const Segment& s : ring) {
+        onScreen += shot.Magenta(int((s.x0 + s.x1) / 2), int((s.y0 + s.y1) / 2));
+        minX = std::min({minX, s.x0, s.x1});
+        maxX = std::max({maxX, s.x0, s.x1});
+        minY = std::min({minY, s.y0, s.y1});
+        maxY = std::max({maxY, s.y0, s.y1});
+    }
+    EXPECT_GE(onScreen, 40) << "of 42 ring segments magenta at their middle";
+    int inside = 0, outside = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            if (!shot.Magenta(x, y)) continue;
+            const bool near = x >= minX - 6 && x <= maxX + 6 && y >= minY - 6 && y <= maxY + 6;
+            (near ? inside : outside) += 1;
+        }
+    EXPECT_GT(inside, 42 * 8);
+    EXPECT_EQ(outside, 0);
+
+    // The status panel at the top-right corner: a dark window with light text, where the
+    // scene has sky (compare the same rows further left).
+    long panelSum = 0, skyBlue = 0, count = 0;
+    int textPixels = 0;
+    for (int y = 45; y < 120; ++y) {
+        for (int x = 1280 - 16 - 330; x < 1280 - 16 - 10; ++x) {
+            const unsigned char* p = shot.At(x, y);
+            panelSum += p[0] + p[1] + p[2];
+            textPixels += p[0] > 180 && p[1] > 180 && p[2] > 180;
+            skyBlue += shot.At(x - 500, y)[2];
+            ++count;
+        }
+    }
+    EXPECT_LT(panelSum / (3 * count), 60) << "mean of the panel's pixels";
+    EXPECT_GT(skyBlue / count, 100) << "blue of the sky beside the panel";
+    EXPECT_GT(textPixels, 100) << "light pixels of the panel's text";
+}
+
+TEST_F(LiveWindow, PauseHoldsTheGameAndStepRunsExactlyOneFrame) {
+    // Pictures 1-5 show frames 1-5; paused, 6-8 show frame 5 again; a step shows frame 6
+    // (picture 9); paused again 10-12; resumed, 13-15 show frames 7-9; Esc after picture 15.
+    ASSERT_EQ(RunWindow("--window-keys 5:space,8:right,12:space,15:escape --log " + dir_ + "/log.jsonl"), 0)
+        << Stderr();
+    const std::string log = Slurp(dir_ + "/log.jsonl");
+    EXPECT_EQ(LastFrameBegun(log), 9);
+    // The frames the window ran, paused ones and their redraws included, are the headless
+    // run's, byte for byte.
+    const std::string headless = HeadlessLog();
+    ASSERT_GT(headless.size(), log.size());
+    EXPECT_TRUE(headless.compare(0, log.size(), log) == 0) << "the window's log is no prefix of the headless log";
+}
+
+TEST_F(LiveWindow, RestartRunsAFreshSessionFromTheTopOfTheScript) {
+    ASSERT_EQ(RunWindow("--window-keys 20:r --window-frames 25 --log " + dir_ + "/log.jsonl"), 0) << Stderr();
+    const std::string log = Slurp(dir_ + "/log.jsonl");
+    const std::string loaded = "\"loaded\":{\"name\":\"Orbwick\"";
+    const size_t first = log.find(loaded);
+    ASSERT_NE(first, std::string::npos);
+    const size_t second = log.find(loaded, first + 1);
+    ASSERT_NE(second, std::string::npos) << "the plug-in was not loaded again";
+    const size_t secondRun = log.rfind('\n', second) + 1;
+    const std::string before = log.substr(0, secondRun), after = log.substr(secondRun);
+
+    // Both runs are the headless run from its start: 20 frames, then a fresh clock, world and
+    // plug-in for 5 more.
+    const std::string headless = HeadlessLog();
+    EXPECT_EQ(LastFrameBegun(before), 20);
+    EXPECT_EQ(LastFrameBegun(after), 5);
+    EXPECT_TRUE(headless.compare(0, before.size(), before) == 0) << "the first run differs from the headless run";
+    EXPECT_TRUE(headless.compare(0, after.size(), after) == 0) << "the restarted run differs from the headless run";
+}
+
+}  // namespace
