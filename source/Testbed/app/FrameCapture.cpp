@@ -91,7 +91,8 @@ std::string FrameCapture::Finish() {
     if (!sheet_.empty()) {
         std::vector<const Image*> images;
         for (const auto& [frame, image] : sheet_) images.push_back(&image);
-        WritePng(ContactSheet(images), options_.folder / "contact-sheet.png");
+        // Two columns at half size: big enough to tell the crosses apart.
+        WritePng(ContactSheet(images, ContactSheetLayout{2, 640, 4}), options_.folder / "contact-sheet.png");
         summary += ", contact-sheet.png";
     }
     return summary;

@@ -49,7 +49,9 @@ void World::SetGameEvent(bool present) {
 bool World::PlaceBall(Vector location) {
     if (!server_) return false;
     if (!ball_) ball_ = Spawn(ActorKind::Ball, "ball", location);
+    // Placing is a teleport: the ball starts still there.
     actors_.at(ball_).location = location;
+    actors_.at(ball_).velocity = {};
     return true;
 }
 
@@ -62,6 +64,7 @@ void World::RemoveBall() {
 Actor& World::PlaceCar(std::string_view name, Vector location) {
     if (Actor* existing = FindCar(name)) {
         existing->location = location;
+        existing->velocity = {};
         return *existing;
     }
     const uintptr_t address = Spawn(ActorKind::Car, name, location);
@@ -115,7 +118,10 @@ void World::Step(double seconds) {
     for (auto& [address, actor] : actors_) {
         if (actor.kind == ActorKind::Server) continue;
         const bool airborne = actor.kind == ActorKind::Ball || !actor.wheelsOnGround;
-        if (airborne) actor.velocity.Z += gravity * dt;
+        if (airborne)
+            actor.velocity.Z += gravity * dt;
+        else
+            actor.velocity.Z = 0.0f;  // a car on its wheels drives, it does not rise or sink
         actor.location = actor.location + actor.velocity * dt;
         // Resting height above the floor: the ball's radius, or a car's half height.
         const float floorHeight = actor.kind == ActorKind::Ball ? kBallRadius : 17.0f;

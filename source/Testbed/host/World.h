@@ -43,11 +43,11 @@ public:
     bool HasGameEvent() const { return server_ != 0; }
     void SetGameEvent(bool present);
 
-    // Places (or moves) the ball; needs a game event.
+    // Places (or moves) the ball, at rest; needs a game event.
     bool PlaceBall(Vector location);
     void RemoveBall();
 
-    // Places (or moves) a car by name; "local" is the player's car.
+    // Places (or moves) a car by name, at rest; "local" is the player's car.
     Actor& PlaceCar(std::string_view name, Vector location);
     bool RemoveCar(std::string_view name);
     Actor* FindCar(std::string_view name);
