@@ -38,6 +38,7 @@
 #include <thread>
 
 #include "../render/GlApi.h"
+#include "../render/GlFramebuffer.h"
 #include "../render/PngFile.h"
 #include "../render/RenderError.h"
 #include "../render/Renderer.h"
@@ -89,13 +90,7 @@ public:
     void Fit(int width, int height) {
         if (framebuffer_ && width == width_ && height == height_) return;
         Release();
-        glGenRenderbuffers(1, &color_);
-        glBindRenderbuffer(GL_RENDERBUFFER, color_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        glGenFramebuffers(1, &framebuffer_);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        if (CreateColorFramebuffer(width, height, color_, framebuffer_) != GL_FRAMEBUFFER_COMPLETE)
             throw RenderError("the window's picture buffer of " + std::to_string(width) + "x" +
                               std::to_string(height) + " is incomplete");
         width_ = width;

@@ -1,6 +1,8 @@
 // A GL target without a window: EGL surfaceless context plus an offscreen framebuffer.
 #include "HeadlessTarget.h"
 
+#include "GlFramebuffer.h"
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
@@ -124,13 +126,7 @@ void HeadlessTarget::Resize(int width, int height) {
 }
 
 void HeadlessTarget::CreateFramebuffer() {
-    glGenRenderbuffers(1, &colorBuffer_);
-    glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
-    glGenFramebuffers(1, &framebuffer_);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    const GLenum status = CreateColorFramebuffer(width_, height_, colorBuffer_, framebuffer_);
     if (status != GL_FRAMEBUFFER_COMPLETE)
         throw RenderError("headless framebuffer of " + std::to_string(width_) + "x" + std::to_string(height_) +
                           " is incomplete (status " + std::to_string(status) + ")");

@@ -2,6 +2,8 @@
 // lines and the Dear ImGui draw data straight into the target so that they stay pixel-exact.
 #include "Renderer.h"
 
+#include "GlFramebuffer.h"
+
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 
@@ -58,14 +60,7 @@ void Renderer::Impl::EnsureSceneBuffer(int w, int h) {
     if (const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER); status != GL_FRAMEBUFFER_COMPLETE)
         throw RenderError("scene framebuffer of " + std::to_string(w) + "x" + std::to_string(h) + " with " +
                           std::to_string(samples) + " samples is incomplete (status " + std::to_string(status) + ")");
-    if (samples > 1) {
-        glGenRenderbuffers(1, &resolveColor);
-        glBindRenderbuffer(GL_RENDERBUFFER, resolveColor);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-        glGenFramebuffers(1, &resolveFramebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor);
-    }
+    if (samples > 1) CreateColorFramebuffer(w, h, resolveColor, resolveFramebuffer);
     sceneWidth = w;
     sceneHeight = h;
 }
