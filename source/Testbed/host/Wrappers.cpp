@@ -3,7 +3,6 @@
 // Every handle holds an address. Before using one, the host checks that the address is
 // one it handed out and that the object there is still alive; otherwise the call reads
 // as zero and changes nothing.
-#include <cmath>
 
 #include "../../Orbwick/host/ActorWrappers.h"
 #include "../../Orbwick/host/CVarManagerWrapper.h"
