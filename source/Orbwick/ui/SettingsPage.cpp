@@ -7,8 +7,10 @@
 #include <imgui.h>
 
 #include <memory>
+#include <string_view>
 
 #include "../Orbwick.h"
+#include "../Settings.h"
 #include "../host/CVarManagerWrapper.h"
 #include "../host/CVarWrapper.h"
 #include "../host/GameWrapper.h"
@@ -18,7 +20,7 @@ namespace {
 // A slider over a float variable. The slider shows three decimals and responds linearly
 // (power 1.0 in the host's generation of Dear ImGui); the tooltip is shown literally,
 // so a '%' in it is never read as a format directive.
-void RenderFloatSetting(CVarManagerWrapper& cvars, const char* name, const char* label, float min,
+void RenderFloatSetting(CVarManagerWrapper& cvars, std::string_view name, const char* label, float min,
                         float max, const char* tooltip) {
     CVarWrapper cvar = cvars.getCvar(name);
     if (!cvar) {
@@ -35,7 +37,7 @@ void RenderFloatSetting(CVarManagerWrapper& cvars, const char* name, const char*
 
 // The one integer variable: how many touch markers are kept.
 void RenderMarkerCountSetting(CVarManagerWrapper& cvars) {
-    CVarWrapper cvar = cvars.getCvar("max_touch_markers");
+    CVarWrapper cvar = cvars.getCvar(settings::kMaxMarkers);
     if (!cvar) {
         return;
     }
@@ -50,7 +52,7 @@ void RenderMarkerCountSetting(CVarManagerWrapper& cvars) {
 
 // A colour swatch that opens a picker with an alpha bar. The host holds colours on the
 // 0-255 scale and Dear ImGui edits them on 0-1, so the page converts both ways.
-void RenderColorSetting(CVarManagerWrapper& cvars, const char* name, const char* label) {
+void RenderColorSetting(CVarManagerWrapper& cvars, std::string_view name, const char* label) {
     CVarWrapper cvar = cvars.getCvar(name);
     if (!cvar) {
         return;
@@ -67,7 +69,7 @@ void RenderColorSetting(CVarManagerWrapper& cvars, const char* name, const char*
 // A checkbox over a bool variable, stored back as 1 or 0. Returns whether the row was
 // drawn and is hovered; the caller then shows the row's tooltip. Those tooltips contain
 // no '%', so each is handed to SetTooltip as the format text itself, written in place.
-bool RenderCheckboxSetting(CVarManagerWrapper& cvars, const char* name, const char* label) {
+bool RenderCheckboxSetting(CVarManagerWrapper& cvars, std::string_view name, const char* label) {
     CVarWrapper cvar = cvars.getCvar(name);
     if (!cvar) {
         return false;
@@ -104,27 +106,27 @@ void Orbwick::RenderSettings() {
 
     ImGui::TextUnformatted("Ring settings");
     ImGui::Indent();
-    if (RenderCheckboxSetting(cvars, "ring_enabled", "Enable ring")) {
+    if (RenderCheckboxSetting(cvars, settings::kRingEnabled, "Enable ring")) {
         ImGui::SetTooltip("Toggle ring rendering on/off.");
     }
-    RenderFloatSetting(cvars, "ring_size", "Distance", 10.0f, 80.0f,
+    RenderFloatSetting(cvars, settings::kRingSize, "Distance", 10.0f, 80.0f,
                        "Vertical distance from the bottom of the ball. Default: 15.");
-    RenderColorSetting(cvars, "ring_color", "Ring color");
+    RenderColorSetting(cvars, settings::kRingColor, "Ring color");
     ImGui::Unindent();
     ImGui::Separator();
 
     ImGui::TextUnformatted("Touch marker settings");
     ImGui::Indent();
-    if (RenderCheckboxSetting(cvars, "touch_marker_enabled", "Enable hit markers")) {
+    if (RenderCheckboxSetting(cvars, settings::kMarkersEnabled, "Enable hit markers")) {
         ImGui::SetTooltip("Toggle drawing of touch markers on/off.");
     }
-    RenderFloatSetting(cvars, "touch_marker_size", "Size", 2.0f, 15.0f,
+    RenderFloatSetting(cvars, settings::kMarkerSize, "Size", 2.0f, 15.0f,
                        "Marker size in pixels. Default: 8.");
-    RenderFloatSetting(cvars, "touch_marker_duration", "Duration", 0.5f, 5.0f,
+    RenderFloatSetting(cvars, settings::kMarkerDuration, "Duration", 0.5f, 5.0f,
                        "Time (in seconds) each marker remains visible. Default: 2.");
     RenderMarkerCountSetting(cvars);
-    RenderColorSetting(cvars, "touch_marker_correct_color", "Correct hit color");
-    RenderColorSetting(cvars, "touch_marker_incorrect_color", "Incorrect hit color");
-    RenderColorSetting(cvars, "touch_marker_reset_color", "Flip reset hit color");
+    RenderColorSetting(cvars, settings::kCorrectColor, "Correct hit color");
+    RenderColorSetting(cvars, settings::kIncorrectColor, "Incorrect hit color");
+    RenderColorSetting(cvars, settings::kResetColor, "Flip reset hit color");
     ImGui::Unindent();
 }
