@@ -13,7 +13,7 @@ packages=(
 )
 # The Windows module's cross-build and its loader run under Wine.
 if [[ "${ORBWICK_WINDOWS:-1}" == 1 ]]; then
-  packages+=(g++-mingw-w64-x86-64 wine64 dpkg-dev)
+  packages+=(g++-mingw-w64-x86-64 wine64 dpkg-dev python3)
 fi
 
 missing=()
