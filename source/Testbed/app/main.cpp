@@ -275,6 +275,9 @@ int main(int argc, char** argv) {
                 pageSaved = true;
             }
         });
+        // Dear ImGui hides a new auto-sized window on its first frame: lay the status
+        // panel out once now, so the first picture shows it too.
+        page.DrawUiFrame();
     }
 
     testbed::ScriptError error;
