@@ -5,7 +5,6 @@
 
 namespace {
 
-using testbed::ParseDuration;
 using testbed::Script;
 using testbed::ScriptLanguage;
 
@@ -50,22 +49,6 @@ TEST(ScriptParse, RefusedLineAtRunTimeStopsTheRunWithItsNumber) {
     EXPECT_EQ(error.line, 2);
     EXPECT_EQ(error.reason, "unknown variable or command 'no_such_variable'");
     EXPECT_EQ(session.frame(), 0) << "nothing after the refused line runs";
-}
-
-TEST(ScriptParse, Durations) {
-    struct Case {
-        const char* text;
-        std::optional<int64_t> ns;
-    };
-    const Case cases[] = {
-        {"16ms", 16'000'000}, {"0.5s", 500'000'000}, {"1/60s", 16'666'667}, {"250000ns", 250'000},
-        {"2us", 2'000},       {"0s", 0},             {"16", std::nullopt},  {"-1s", std::nullopt},
-        {"1/0s", std::nullopt}, {"ms", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(ParseDuration(c.text), c.ns);
-    }
 }
 
 }  // namespace

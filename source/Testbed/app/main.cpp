@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--render") {
             renderDir = value("--render");
         } else if (arg == "--png-every") {
-            auto n = testbed::ParseIntWord(value("--png-every"));
+            auto n = testbed::ParseInt(value("--png-every"));
             if (!n || *n < 0) {
                 std::fprintf(stderr, "testbed: --png-every takes a whole number from 0\n");
                 return 2;
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
             std::stringstream list(value("--sheet"));
             std::string item;
             while (std::getline(list, item, ',')) {
-                auto n = testbed::ParseIntWord(item);
+                auto n = testbed::ParseInt(item);
                 if (!n || *n < 1) {
                     std::fprintf(stderr, "testbed: --sheet takes frame numbers like 10,60,120\n");
                     return 2;
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--window") {
             window = true;
         } else if (arg == "--window-frames") {
-            auto n = testbed::ParseIntWord(value("--window-frames"));
+            auto n = testbed::ParseInt(value("--window-frames"));
             if (!n || *n < 1) {
                 std::fprintf(stderr, "testbed: --window-frames takes a whole number from 1\n");
                 return 2;
@@ -138,7 +138,9 @@ int main(int argc, char** argv) {
             std::string item;
             while (std::getline(list, item, ',')) {
                 const size_t colon = item.find(':');
-                auto at = colon == std::string::npos ? std::nullopt : testbed::ParseIntWord(item.substr(0, colon));
+                std::optional<int> at;
+                if (colon != std::string::npos)
+                    if (auto n = testbed::ParseInt(item.substr(0, colon))) at = *n;
                 auto key = colon == std::string::npos ? std::nullopt : testbed::ParseWindowKey(item.substr(colon + 1));
                 if (!at || *at < 1 || !key) {
                     std::fprintf(stderr, "testbed: --window-keys takes PICTURE:KEY pairs like 30:space,40:right "

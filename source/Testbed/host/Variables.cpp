@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Numbers.h"
+
 namespace testbed {
 
 namespace {
@@ -30,16 +32,6 @@ std::optional<LinearColor> VariableManager::ParseColor(std::string_view text) {
     LinearColor c{byte(1), byte(3), byte(5), 255.0f};
     if (text.size() == 9) c.A = byte(7);
     return c;
-}
-
-std::optional<float> VariableManager::ParseNumber(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    if (text.front() == '+') text.remove_prefix(1);
-    float value = 0.0f;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
 }
 
 std::string VariableManager::FormatNumber(float value) {
@@ -87,7 +79,7 @@ Variable& VariableManager::Register(std::string_view name, std::string_view defa
     variable->ownerPlugin = ownerPlugin;
     if (ParseColor(defaultText))
         variable->kind = VariableKind::Color;
-    else if (ParseNumber(defaultText))
+    else if (ParseFloat(defaultText))
         variable->kind = VariableKind::Number;
     else
         variable->kind = VariableKind::Text;
@@ -122,10 +114,10 @@ bool VariableManager::Remove(std::string_view name) {
 StoreResult VariableManager::SetFromText(Variable& variable, std::string_view text) {
     switch (variable.kind) {
         case VariableKind::Number: {
-            auto number = ParseNumber(text);
-            if (!number)
-                return {false, "'" + std::string(text) + "' is not a number; " + variable.name +
-                                   " is unchanged"};
+            // Values follow the one number grammar; an integer or boolean variable holds
+            // any float too, and is read back saturated into int's range.
+            auto number = ParseFloat(text);
+            if (!number) return {false, number.refusal().why + "; " + variable.name + " is unchanged"};
             return SetNumber(variable, *number);
         }
         case VariableKind::Color: {

@@ -68,7 +68,6 @@ public:
     std::vector<const Variable*> All() const;
 
     static std::optional<LinearColor> ParseColor(std::string_view text);
-    static std::optional<float> ParseNumber(std::string_view text);
     static std::string FormatNumber(float value);
     static std::string FormatColor(LinearColor color);
 

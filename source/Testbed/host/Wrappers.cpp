@@ -11,6 +11,7 @@
 #include "../../Orbwick/host/Clock.h"
 #include "../../Orbwick/host/GameWrapper.h"
 #include "Host.h"
+#include "Numbers.h"
 
 using testbed::ActorKind;
 using testbed::Host;
@@ -138,7 +139,7 @@ bool CVarWrapper::getBoolValue() const { return getIntValue() != 0; }
 int CVarWrapper::getIntValue() const {
     const Variable* v = VariableAt(memory_address);
     if (!v || v->kind != testbed::VariableKind::Number) return 0;
-    return int(v->number);
+    return testbed::SaturatingInt(v->number);
 }
 
 float CVarWrapper::getFloatValue() const {

@@ -1,9 +1,8 @@
 // Console scripts: parsing every line first, then running them against a session.
 //
-// Index: [SECTION] words and numbers · [SECTION] commands · [SECTION] parse and run
+// Index: [SECTION] words · [SECTION] commands · [SECTION] parse and run
 #include "Script.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -11,48 +10,7 @@
 
 namespace testbed {
 
-// [SECTION] words and numbers ----------------------------------------------------------------
-
-std::optional<float> ParseFloatWord(std::string_view text) {
-    return VariableManager::ParseNumber(text);
-}
-
-std::optional<int> ParseIntWord(std::string_view text) {
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-std::optional<int64_t> ParseDuration(std::string_view text) {
-    struct Unit {
-        const char* suffix;
-        double nanoseconds;
-    };
-    // Longest suffixes first, so "ms" is not read as "s".
-    static const Unit units[] = {{"ns", 1.0}, {"us", 1e3}, {"ms", 1e6}, {"s", 1e9}};
-    for (const Unit& unit : units) {
-        if (!text.ends_with(unit.suffix)) continue;
-        std::string_view number = text.substr(0, text.size() - std::strlen(unit.suffix));
-        double value = 0;
-        if (const size_t slash = number.find('/'); slash != std::string_view::npos) {
-            auto numerator = ParseFloatWord(number.substr(0, slash));
-            auto denominator = ParseFloatWord(number.substr(slash + 1));
-            if (!numerator || !denominator || *denominator == 0) return std::nullopt;
-            value = double(*numerator) / double(*denominator);
-        } else {
-            double parsed = 0;
-            auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), parsed);
-            if (number.empty() || error != std::errc() || end != number.data() + number.size())
-                return std::nullopt;
-            value = parsed;
-        }
-        const double ns = std::round(value * unit.nanoseconds);
-        if (!std::isfinite(ns) || ns < 0 || ns > 9.2e18) return std::nullopt;
-        return int64_t(ns);
-    }
-    return std::nullopt;
-}
+// [SECTION] words ------------------------------------------------------------------------------
 
 namespace {
 
@@ -66,9 +24,9 @@ std::optional<Vector> ParseVector(const Words& w, size_t at, std::string* error)
     Vector v;
     float* parts[] = {&v.X, &v.Y, &v.Z};
     for (size_t i = 0; i < 3; ++i) {
-        auto number = ParseFloatWord(w[at + i]);
+        auto number = ParseFloat(w[at + i]);
         if (!number) {
-            *error = "'" + w[at + i] + "' is not a number";
+            *error = number.refusal().why;
             return std::nullopt;
         }
         *parts[i] = *number;
@@ -89,7 +47,7 @@ std::string VectorJson(Vector v) {
 // Splits an optional leading car name off "[NAME] rest...": names are words that are not
 // numbers and not one of the command's own keywords.
 std::string TakeCarName(Words& args, std::initializer_list<const char*> keywords) {
-    if (args.empty() || ParseFloatWord(args.front())) return World::kLocalCarName;
+    if (args.empty() || ParseFloat(args.front())) return World::kLocalCarName;
     for (const char* k : keywords)
         if (args.front() == k) return World::kLocalCarName;
     std::string name = args.front();
@@ -298,19 +256,12 @@ std::optional<ScriptAction> ParseHit(const Words& w, std::string* error) {
             car = w[at + 1];
             at += 2;
         } else if (w[at] == "ball" && at + 1 < w.size() && !nullBlock) {
-            uint64_t address = 0;
-            std::string_view text = w[at + 1];
-            int base = 10;
-            if (text.starts_with("0x")) {
-                text.remove_prefix(2);
-                base = 16;
-            }
-            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), address, base);
-            if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
-                *error = "'" + w[at + 1] + "' is not an address";
+            auto address = ParseAddress(w[at + 1]);
+            if (!address) {
+                *error = address.refusal().why;
                 return std::nullopt;
             }
-            forgedAddress = uintptr_t(address);
+            forgedAddress = uintptr_t(*address);
             at += 2;
         } else {
             *error = usage;
@@ -367,13 +318,13 @@ std::optional<ScriptAction> ParseFire(const Words& w, std::string* error) {
 std::optional<ScriptAction> ParseCamera(const Words& w, std::string* error) {
     const std::string usage = "usage: camera [at X Y Z] [look X Y Z] [fov DEGREES], camera size WIDTH HEIGHT";
     if (w.size() == 4 && w[1] == "size") {
-        auto width = ParseIntWord(w[2]);
-        auto height = ParseIntWord(w[3]);
-        if (!width || !height || *width < 16 || *height < 16 || *width > 8192 || *height > 8192) {
+        auto width = ParseInteger(w[2], 16, 8192);
+        auto height = ParseInteger(w[3], 16, 8192);
+        if (!width || !height) {
             *error = "camera size takes two whole numbers from 16 to 8192";
             return std::nullopt;
         }
-        return ScriptAction([width = *width, height = *height](Session& s, std::string*) {
+        return ScriptAction([width = int(*width), height = int(*height)](Session& s, std::string*) {
             s.host().camera().width = width;
             s.host().camera().height = height;
             return true;
@@ -389,8 +340,9 @@ std::optional<ScriptAction> ParseCamera(const Words& w, std::string* error) {
             (w[i] == "at" ? at : look) = v;
             i += 4;
         } else if (w[i] == "fov" && i + 1 < w.size()) {
-            fov = ParseFloatWord(w[i + 1]);
-            if (!fov || *fov <= 1.0f || *fov >= 179.0f) {
+            auto degrees = ParseFloat(w[i + 1]);
+            if (degrees) fov = *degrees;
+            if (!degrees || *fov <= 1.0f || *fov >= 179.0f) {
                 *error = "fov takes degrees between 1 and 179";
                 return std::nullopt;
             }
@@ -414,20 +366,21 @@ std::optional<ScriptAction> ParseCamera(const Words& w, std::string* error) {
 }
 
 std::optional<ScriptAction> ParseFrames(const Words& w, std::string* error) {
-    std::optional<int> count = w.size() >= 2 ? ParseIntWord(w[1]) : std::nullopt;
-    if (!count || *count < 0 || *count > 10'000'000 || w.size() > 3) {
+    auto count = w.size() >= 2 ? ParseInteger(w[1], 0, 10'000'000) : Checked<int64_t>(Refuse({}, {}));
+    if (!count || w.size() > 3) {
         *error = "usage: frames COUNT [STEP], e.g. frames 60 or frames 10 1/30s";
         return std::nullopt;
     }
     std::optional<int64_t> step;
     if (w.size() == 3) {
-        step = ParseDuration(w[2]);
-        if (!step) {
-            *error = "'" + w[2] + "' is not a duration like 16ms, 1/60s or 250000ns";
+        auto parsed = ParseDuration(w[2]);
+        if (!parsed) {
+            *error = parsed.refusal().why;
             return std::nullopt;
         }
+        step = *parsed;
     }
-    return ScriptAction([count = *count, step](Session& s, std::string*) {
+    return ScriptAction([count = int(*count), step](Session& s, std::string*) {
         for (int i = 0; i < count; ++i) s.RunFrame(step ? *step : s.frameStep());
         return true;
     });
@@ -443,9 +396,12 @@ std::optional<ScriptAction> ParseDurationCommand(const Words& w, std::string* er
         return std::nullopt;
     }
     auto duration = ParseDuration(w[valueAt]);
-    if (!duration || (verb == "step" && *duration == 0)) {
-        *error = "'" + w[valueAt] + "' is not a" + (verb == "step" ? " positive" : "") +
-                 " duration like 16ms, 1/60s or 250000ns";
+    if (!duration) {
+        *error = duration.refusal().why;
+        return std::nullopt;
+    }
+    if (verb == "step" && *duration == 0) {
+        *error = "'" + w[valueAt] + "' is not a positive duration like 16ms, 1/60s or 250000ns";
         return std::nullopt;
     }
     return ScriptAction([verb, d = *duration](Session& s, std::string*) {
@@ -582,7 +538,7 @@ std::optional<Script> Script::Parse(std::string_view text, const ScriptLanguage&
                 found.push_back({number, error});
                 continue;
             }
-            const int frames = first == "frames" ? ParseIntWord((*words)[1]).value_or(0) : 0;
+            const int frames = first == "frames" ? ParseInt((*words)[1]).value() : 0;
             script.steps_.push_back({number, std::string(line), std::move(*action), frames});
         } else {
             // A host console line: checked when it runs, against what is registered then.

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../host/Numbers.h"
 #include "Session.h"
 
 namespace testbed {
@@ -68,10 +69,5 @@ public:
 private:
     std::vector<Step> steps_;
 };
-
-// Durations: "16ms", "0.5s", "1/60s", "250000ns", "2us".
-std::optional<int64_t> ParseDuration(std::string_view text);
-std::optional<float> ParseFloatWord(std::string_view text);
-std::optional<int> ParseIntWord(std::string_view text);
 
 }  // namespace testbed

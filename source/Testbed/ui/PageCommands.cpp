@@ -117,7 +117,7 @@ void AddPageCommands(ScriptLanguage& language, SessionPage& page) {
             });
         }
         if (verb == "drag" && (n == 6 || (n == 7 && w[6] == "int"))) {
-            auto value = ParseFloatWord(w[3]), min = ParseFloatWord(w[4]), max = ParseFloatWord(w[5]);
+            auto value = ParseFloat(w[3]), min = ParseFloat(w[4]), max = ParseFloat(w[5]);
             if (!value || !min || !max || !(*min < *max)) {
                 *error = "page drag takes a value and a range MIN < MAX";
                 return std::nullopt;
