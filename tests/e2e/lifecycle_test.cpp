@@ -135,7 +135,16 @@ TEST_F(Testbed, OnLoadRegistersVariablesCommandDrawableAndHooksInOrder) {
         SCOPED_TRACE("registration " + std::to_string(i) + " " + expected[i].name);
         EXPECT_EQ(registered[i].kind, expected[i].kind);
         EXPECT_EQ(registered[i].name, expected[i].name);
+        if (expected[i].kind == K::Command) {
+            EXPECT_EQ(registered[i].description, expected[i].description);
+            EXPECT_EQ(registered[i].permissions, 0) << "anyone may run it";
+        }
         if (expected[i].kind != K::Variable) continue;
+        // What the plug-in asked for, as the host kept it: every variable searchable and saved.
+        EXPECT_EQ(registered[i].variable.defaultText, expected[i].defaultText);
+        EXPECT_EQ(registered[i].variable.description, expected[i].description);
+        EXPECT_TRUE(registered[i].variable.searchable);
+        EXPECT_TRUE(registered[i].variable.saveToConfig);
         const testbed::Variable* v = host().variables().Find(expected[i].name);
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(v->defaultText, expected[i].defaultText);

@@ -83,9 +83,10 @@ TEST_F(Testbed, ConsoleChangeShowsOnTheVeryNextFrameAndTheRingFollowsTheBall) {
     EXPECT_GT(RingOf(LastFrame()).projections[0].in.X, 500.0f);
 }
 
-TEST_F(Testbed, DisabledRingDrawsNothingButTheFlipDetectorStillLooks) {
-    Run(OfflineGameWithBall() + "car place 0 -500 17\nring_enabled 0\nlog calls on\nframes 1");
+TEST_F(Testbed, DisabledRingDrawsNothingButTheMarkersAndTheFlipDetectorStillLook) {
+    Run(OfflineGameWithBall() + "car place 0 -500 17\nhit 0 0 0\nring_enabled 0\nlog calls on\nframes 1");
     EXPECT_TRUE(RingOf(LastFrame()).lines.empty());
+    EXPECT_EQ(Crosses(LastFrame()).size(), 1u) << "markers are drawn without the ring";
     auto calls = HostCalls(LastFrame());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "GetLocalCar"), calls.end());
 

@@ -1,4 +1,5 @@
-// The testbed host's handles: what reads as null, and what never touches memory.
+// The testbed host's handles: what reads as null, what never touches memory, and what the
+// host keeps of a registration.
 #include <gtest/gtest.h>
 
 #include "Orbwick/host/ActorWrappers.h"
@@ -51,6 +52,52 @@ TEST(HostHandles, ABallHandleIsValidOnlyForALiveBall) {
     ASSERT_TRUE(world.PlaceBall({0, 0, 0}));
     EXPECT_NE(world.ball(), ball) << "addresses are never reused";
     EXPECT_TRUE(held.IsNull());
+}
+
+TEST(HostRegistrations, KeepEveryArgumentThePluginGave) {
+    Host host;
+    testbed::PluginContext& plugin = host.AddPlugin("probe");
+    plugin.cvarManager->registerCvar("plain", "1");
+    plugin.cvarManager->registerCvar("hidden", "2.5", "kept out of search and config", false, true, -1.0f,
+                                     true, 4.0f, false);
+    plugin.cvarManager->registerNotifier("poke", [](std::vector<std::string>) {}, "pokes", 3);
+
+    const auto& registered = host.RegistrationsOf(plugin.id);
+    ASSERT_EQ(registered.size(), 3u);
+    using K = testbed::Registration::Kind;
+
+    const testbed::VariableArguments& plain = registered[0].variable;
+    EXPECT_EQ(registered[0].kind, K::Variable);
+    EXPECT_EQ(plain.defaultText, "1");
+    EXPECT_EQ(plain.description, "");
+    EXPECT_TRUE(plain.searchable) << "the declaration's default";
+    EXPECT_FALSE(plain.hasMin);
+    EXPECT_FALSE(plain.hasMax);
+    EXPECT_TRUE(plain.saveToConfig) << "the declaration's default";
+
+    const testbed::VariableArguments& hidden = registered[1].variable;
+    EXPECT_EQ(registered[1].name, "hidden");
+    EXPECT_EQ(hidden.defaultText, "2.5");
+    EXPECT_EQ(hidden.description, "kept out of search and config");
+    EXPECT_FALSE(hidden.searchable);
+    EXPECT_TRUE(hidden.hasMin);
+    EXPECT_EQ(hidden.min, -1.0f);
+    EXPECT_TRUE(hidden.hasMax);
+    EXPECT_EQ(hidden.max, 4.0f);
+    EXPECT_FALSE(hidden.saveToConfig);
+
+    EXPECT_EQ(registered[2].kind, K::Command);
+    EXPECT_EQ(registered[2].name, "poke");
+    EXPECT_EQ(registered[2].description, "pokes");
+    EXPECT_EQ(registered[2].permissions, 3);
+
+    // A second registration of a variable keeps the first one's value and bounds, but the
+    // host still remembers what the second caller asked for.
+    plugin.cvarManager->registerCvar("plain", "7", "again", false);
+    ASSERT_EQ(registered.size(), 4u);
+    EXPECT_EQ(registered[3].variable.defaultText, "7");
+    EXPECT_FALSE(registered[3].variable.searchable);
+    EXPECT_EQ(host.variables().Find("plain")->text, "1");
 }
 
 }  // namespace

@@ -157,16 +157,18 @@ bool Host::ExecuteConsoleLine(std::string_view line, std::string* refusal) {
 
 // --- registrations ------------------------------------------------------------------------
 
-void Host::RegisterVariable(PluginContext& plugin, std::string_view name) {
-    registrations_[plugin.id].push_back({Registration::Kind::Variable, std::string(name)});
+void Host::RegisterVariable(PluginContext& plugin, std::string_view name, VariableArguments arguments) {
+    registrations_[plugin.id].push_back(
+        {Registration::Kind::Variable, std::string(name), std::move(arguments)});
 }
 
 void Host::RegisterCommand(PluginContext& plugin, std::string_view name,
                            std::function<void(std::vector<std::string>)> callback,
-                           std::string_view description) {
+                           std::string_view description, unsigned char permissions) {
     std::erase_if(commands_, [&](const Command& c) { return c.name == name; });
     commands_.push_back({plugin.id, std::string(name), std::string(description), std::move(callback)});
-    registrations_[plugin.id].push_back({Registration::Kind::Command, std::string(name)});
+    registrations_[plugin.id].push_back(
+        {Registration::Kind::Command, std::string(name), {}, std::string(description), permissions});
 }
 
 void Host::RegisterDrawable(PluginContext& plugin, std::function<void(CanvasWrapper)> callback) {

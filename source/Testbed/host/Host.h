@@ -34,11 +34,14 @@ struct PluginContext {
     std::shared_ptr<GameWrapper> gameWrapper;
 };
 
-// What a plug-in registered, in the order it did so.
+// What a plug-in registered, in the order it did so, with the arguments it gave.
 struct Registration {
     enum class Kind { Variable, Command, Drawable, Hook, HookWithCallerPost };
     Kind kind;
-    std::string name;  // variable, command or event name; empty for a drawable
+    std::string name;             // variable, command or event name; empty for a drawable
+    VariableArguments variable{};  // Variable: the registerCvar arguments
+    std::string description{};    // Command: the registerNotifier description
+    unsigned char permissions = 0;  // Command: who may run it, as the plug-in asked
 };
 
 std::string_view RegistrationKindName(Registration::Kind kind);
@@ -103,10 +106,10 @@ public:
     bool HasCommand(std::string_view name) const;
 
     // --- registration entry points used by the wrappers ------------------------------
-    void RegisterVariable(PluginContext& plugin, std::string_view name);
+    void RegisterVariable(PluginContext& plugin, std::string_view name, VariableArguments arguments);
     void RegisterCommand(PluginContext& plugin, std::string_view name,
                          std::function<void(std::vector<std::string>)> callback,
-                         std::string_view description);
+                         std::string_view description, unsigned char permissions);
     void RegisterDrawable(PluginContext& plugin, std::function<void(CanvasWrapper)> callback);
     void RegisterHook(PluginContext& plugin, std::string_view eventName,
                       std::function<void(std::string)> callback);

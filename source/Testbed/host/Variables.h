@@ -12,6 +12,19 @@
 
 namespace testbed {
 
+// The arguments of one registerCvar call, kept as the plug-in gave them (the variable itself
+// may already exist with other arguments: a second registration keeps the first one's).
+struct VariableArguments {
+    std::string defaultText;
+    std::string description;
+    bool searchable = true;    // listed by the console's search
+    bool hasMin = false;
+    float min = 0.0f;
+    bool hasMax = false;
+    float max = 0.0f;
+    bool saveToConfig = true;  // written to the user's configuration on exit
+};
+
 // What kind of value a variable holds, decided by its default text.
 enum class VariableKind {
     Number,  // "15", "1.0": read as bool, int or float

@@ -199,25 +199,28 @@ void CVarWrapper::setValue(LinearColor value) {
 // --- variable manager ---------------------------------------------------------------------
 
 CVarWrapper CVarManagerWrapper::registerCvar(std::string_view name, std::string_view defaultValue,
-                                             std::string_view description, bool /*searchable*/,
+                                             std::string_view description, bool searchable,
                                              bool hasMin, float min, bool hasMax, float max,
-                                             bool /*saveToConfig*/) {
+                                             bool saveToConfig) {
     PluginContext* plugin = PluginAt(memory_address);
     if (!plugin) return CVarWrapper(0);
     LogCall("registerCvar", name);
     Variable& v = plugin->host->variables().Register(name, defaultValue, description, hasMin, min,
                                                      hasMax, max, plugin->id);
-    plugin->host->RegisterVariable(*plugin, name);
+    plugin->host->RegisterVariable(
+        *plugin, name,
+        {std::string(defaultValue), std::string(description), searchable, hasMin, min, hasMax, max,
+         saveToConfig});
     return CVarWrapper(reinterpret_cast<uintptr_t>(&v));
 }
 
 void CVarManagerWrapper::registerNotifier(std::string_view name,
                                           std::function<void(std::vector<std::string>)> callback,
-                                          std::string_view description, unsigned char /*permissions*/) {
+                                          std::string_view description, unsigned char permissions) {
     PluginContext* plugin = PluginAt(memory_address);
     if (!plugin) return;
     LogCall("registerNotifier", name);
-    plugin->host->RegisterCommand(*plugin, name, std::move(callback), description);
+    plugin->host->RegisterCommand(*plugin, name, std::move(callback), description, permissions);
 }
 
 CVarWrapper CVarManagerWrapper::getCvar(std::string_view name) {
