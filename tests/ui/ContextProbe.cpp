@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -15,7 +16,14 @@ public:
     explicit ProbePage(bool honoursContext) : honoursContext_(honoursContext) {}
 
     void RenderSettings() override {
+        if (!honoursContext_) {
+            // Says where this page stands just before its first widget, so that a test can
+            // tell that a page without the host's context dies at that widget and no sooner.
+            std::fprintf(stderr, "probe page draws its first widget with %s context\n",
+                         ImGui::GetCurrentContext() != nullptr ? "a" : "no");
+        }
         ImGui::TextUnformatted("Drawn by another copy of Dear ImGui");
+        if (!honoursContext_) std::fprintf(stderr, "probe page drew its first widget\n");
         if (ImGui::Button("Probe button")) {
             ++presses;
         }

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,13 +27,9 @@ public:
         if (context == 0) {
             renderedWithoutContext = true;
         }
-        inRender = true;
         ImGui::TextUnformatted("A page for the driver's tests.");
         ImGui::Separator();
-        if (ImGui::Button("Press me")) {
-            ++presses;
-            if (onPress) onPress();
-        }
+        if (ImGui::Button("Press me")) Record("Press me", "pressed");
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", "Presses 100% of the time.");
         ImGui::Separator();
         ImGui::TextUnformatted("Group");
@@ -53,7 +48,6 @@ public:
             Record("Tint", std::to_string(tint[0]) + " " + std::to_string(tint[1]) + " " +
                                std::to_string(tint[2]) + " " + std::to_string(tint[3]));
         ImGui::Unindent();
-        inRender = false;
     }
     std::string SettingsTitle() override { return title; }
     void UseUiContext(uintptr_t ctx) override {
@@ -74,13 +68,10 @@ public:
 
     // What happened.
     std::vector<Change> changes;
-    int presses = 0;
-    std::function<void()> onPress;
     int renderCalls = 0;
     int useContextCalls = 0;
     uintptr_t context = 0;
     bool renderedWithoutContext = false;
-    bool inRender = false;
     std::string title = "Fake page";
 };
 

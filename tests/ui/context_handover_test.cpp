@@ -2,7 +2,10 @@
 // over through UseUiContext joins them.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "ContextProbe.h"
 #include "SettingsHost.h"
@@ -43,9 +46,16 @@ TEST(ContextHandover, APageInAnotherLibraryWorksOnceItTakesTheHostsContext) {
     probe.settings.Detach();
 }
 
-TEST(ContextHandoverDeathTest, APageThatKeepsItsOwnContextCannotDraw) {
+// Its copy of Dear ImGui has no context, so the first widget reads through a null context
+// pointer: a segmentation fault, with nothing after the page's last word before that widget.
+TEST(ContextHandoverDeathTest, APageThatKeepsItsOwnContextDiesAtItsFirstWidget) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(
+    // The child is this program started again; under AddressSanitizer it would turn the
+    // fault into a report and exit 1, so it is told to let the signal through.
+    const char* const previous = std::getenv("ASAN_OPTIONS");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("ASAN_OPTIONS", (saved.empty() ? "" : saved + ":").append("handle_segv=0").c_str(), 1);
+    EXPECT_EXIT(
         {
             ProbeUi probe;
             std::shared_ptr<BakkesMod::Plugin::PluginSettingsWindow> page(
@@ -53,7 +63,13 @@ TEST(ContextHandoverDeathTest, APageThatKeepsItsOwnContextCannotDraw) {
             probe.settings.Attach(page);
             probe.driver.RunFrames(1);
         },
-        "");
+        ::testing::KilledBySignal(SIGSEGV),
+        "probe page draws its first widget with no context\n$");
+    if (previous != nullptr) {
+        setenv("ASAN_OPTIONS", saved.c_str(), 1);
+    } else {
+        unsetenv("ASAN_OPTIONS");
+    }
 }
 
 }  // namespace

@@ -208,15 +208,36 @@ TEST_F(SettingsPageTest, EachWidgetStoresThroughTheHost) {
     }
 }
 
-TEST_F(SettingsPageTest, DraggingDistanceTo30Stores30) {
-    const std::optional<std::string> shown = driver.DragSlider("Distance", 30.0, SliderRange{10.0, 80.0, false});
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(*shown, "30.000");
-    EXPECT_EQ(Var("ring_size").number, 30.0f);
-    ASSERT_FALSE(uiCalls.empty());
-    EXPECT_EQ(uiCalls.back(), "setValue(float) ring_size 30");
-    for (const std::string& call : uiCalls) {
-        EXPECT_EQ(call.rfind("setValue(float) ring_size ", 0), 0u) << call;
+TEST_F(SettingsPageTest, DraggingASliderStoresTheValueItReaches) {
+    struct Case {
+        const char* label;
+        double target;
+        SliderRange range;  // as the page draws the slider
+        const char* shown;
+        const char* lastWrite;
+        const char* variable;
+        float stored;
+    };
+    const Case cases[] = {
+        {"Distance", 30.0, {10.0, 80.0, false}, "30.000", "setValue(float) ring_size 30", "ring_size", 30.0f},
+        {"Distance", 80.0, {10.0, 80.0, false}, "80.000", "setValue(float) ring_size 80", "ring_size", 80.0f},
+        // An integer slider's grab is one step wide.
+        {"Max markers", 7.0, {1.0, 10.0, true}, "7", "setValue(int) max_touch_markers 7", "max_touch_markers", 7.0f},
+        {"Max markers", 1.0, {1.0, 10.0, true}, "1", "setValue(int) max_touch_markers 1", "max_touch_markers", 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " -> " + std::to_string(c.target));
+        uiCalls.clear();
+        const std::optional<std::string> shown = driver.DragSlider(c.label, c.target, c.range);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(*shown, c.shown);
+        EXPECT_EQ(Var(c.variable).number, c.stored);
+        ASSERT_FALSE(uiCalls.empty());
+        EXPECT_EQ(uiCalls.back(), c.lastWrite);
+        const std::string sameVariable = std::string(c.lastWrite).substr(0, std::string(c.lastWrite).rfind(' ') + 1);
+        for (const std::string& call : uiCalls) {
+            EXPECT_EQ(call.rfind(sameVariable, 0), 0u) << call;
+        }
     }
 }
 
