@@ -117,5 +117,36 @@ TEST(StatusPanel, CountsTheCrossesOnTheCanvasNotTheHits) {
     EXPECT_EQ(hidden.crosses, 0);
 }
 
+TEST(StatusPanel, TellsACrossByItsShape) {
+    auto line = [](float x0, float y0, float x1, float y1, float width) {
+        JournalEntry e;
+        e.kind = JournalEntry::Kind::DrawLine;
+        e.from = {x0, y0};
+        e.to = {x1, y1};
+        e.width = width;
+        return e;
+    };
+    JournalEntry colour;
+    colour.kind = JournalEntry::Kind::SetColor;
+    struct Case {
+        const char* name;
+        std::vector<JournalEntry> calls;
+        int crosses;
+    };
+    const Case cases[] = {
+        {"a plus of any width", {colour, line(90, 50, 110, 50, 9), line(100, 40, 100, 60, 9)}, 1},
+        {"two pluses in a row", {line(0, 5, 10, 5, 4), line(5, 0, 5, 10, 4), line(20, 5, 30, 5, 4), line(25, 0, 25, 10, 4)}, 2},
+        {"arms of two widths", {line(90, 50, 110, 50, 4), line(100, 40, 100, 60, 8)}, 0},
+        {"a T, not through the middle", {line(90, 50, 110, 50, 4), line(100, 50, 100, 70, 4)}, 0},
+        {"arms of two lengths", {line(90, 50, 110, 50, 4), line(100, 45, 100, 55, 4)}, 0},
+        {"a colour between the arms", {line(90, 50, 110, 50, 4), colour, line(100, 40, 100, 60, 4)}, 0},
+        {"slanted lines", {line(90, 40, 110, 60, 4), line(90, 60, 110, 40, 4)}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CountCrosses(c.calls), c.crosses);
+    }
+}
+
 }  // namespace
 }  // namespace testbed

@@ -3,23 +3,41 @@
 
 #include <imgui.h>
 
+#include <cmath>
 #include <cstdio>
 
 namespace testbed {
 
+namespace {
+
+// Whether `vertical` stands on the middle of `horizontal` as the other arm of a "+": both
+// straight, equally wide, equally long, each through the other's middle. Arm ends are
+// computed in floats by whoever drew them, so "equal" allows a hundredth of a pixel.
+bool FormPlus(const JournalEntry& horizontal, const JournalEntry& vertical) {
+    constexpr float kTolerance = 0.01f;
+    auto near = [](float a, float b) { return std::fabs(a - b) <= kTolerance; };
+    const float across = horizontal.to.X - horizontal.from.X;
+    const float down = vertical.to.Y - vertical.from.Y;
+    return horizontal.from.Y == horizontal.to.Y && vertical.from.X == vertical.to.X &&
+           horizontal.width == vertical.width && across != 0.0f && near(std::fabs(across), std::fabs(down)) &&
+           near((horizontal.from.X + horizontal.to.X) * 0.5f, vertical.from.X) &&
+           near((vertical.from.Y + vertical.to.Y) * 0.5f, horizontal.from.Y);
+}
+
+}  // namespace
+
 int CountCrosses(const std::vector<JournalEntry>& entries) {
     int crosses = 0;
-    int linesSinceColor = -1;  // -1: no colour set since the last line of another kind
+    const JournalEntry* previousLine = nullptr;  // the line just before, with no other canvas call between
     for (const JournalEntry& e : entries) {
-        if (e.kind == JournalEntry::Kind::SetColor) {
-            linesSinceColor = 0;
-        } else if (e.kind == JournalEntry::Kind::DrawLine) {
-            if (linesSinceColor < 0 || e.width != kCrossLineWidth) {
-                linesSinceColor = -1;
-            } else if (++linesSinceColor == 2) {
-                ++crosses;
-                linesSinceColor = -1;
-            }
+        if (e.kind == JournalEntry::Kind::HostCall) continue;
+        if (e.kind != JournalEntry::Kind::DrawLine) {
+            previousLine = nullptr;
+        } else if (previousLine != nullptr && FormPlus(*previousLine, e)) {
+            ++crosses;
+            previousLine = nullptr;
+        } else {
+            previousLine = &e;
         }
     }
     return crosses;

@@ -14,11 +14,9 @@
 
 namespace testbed {
 
-// The width plug-ins draw a touch cross's two lines with, in pixels (the ring's are wider).
-inline constexpr float kCrossLineWidth = 4.0f;
-
-// Crosses among a frame's canvas calls: a colour set, then two lines of the cross width.
-// The plug-in keeps its markers to itself; the canvas is where the testbed sees them.
+// Crosses among a frame's canvas calls, told by their shape alone: a horizontal line followed
+// by a vertical one of the same width and length through its middle (a "+"). The plug-in
+// keeps its markers, and how it draws them, to itself; the canvas is all the testbed sees.
 int CountCrosses(const std::vector<JournalEntry>& entries);
 
 struct StatusFacts {
