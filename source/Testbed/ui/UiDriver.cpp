@@ -1,7 +1,6 @@
 // Works a settings page the way a person would: pointer, buttons, keys and typed text only.
 //
 // Index of this file
-// [SECTION] Reading texts back from glyphs
 // [SECTION] Frames and raw input
 // [SECTION] Finding widgets
 // [SECTION] Reading the page
@@ -12,10 +11,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <map>
 #include <sstream>
 #include <utility>
+
+#include "GlyphText.h"
+#include "Testbed/host/Numbers.h"
 
 namespace testbed::ui {
 
@@ -40,93 +40,6 @@ namespace {
 // Dear ImGui's id of a label seen from a given id (what PushID/GetID compute).
 ImGuiID IdOf(std::string_view label, ImGuiID seed) {
     return ImHashStr(label.data(), label.size(), seed);
-}
-
-// [SECTION] Reading texts back from glyphs
-//
-// A window's texts are read from what it drew: every visible character is one textured
-// quad whose texture corners are exactly the corners of that glyph in the font atlas.
-// Spaces draw nothing; they show as gaps in the pen position, and a change of baseline is
-// a new line. This reads what is on screen, not what a widget was asked to show.
-std::string ReadWindowText(const ImGuiWindow& window, const ImFontAtlas& atlas) {
-    struct GlyphRef {
-        const ImFont* font;
-        const ImFontGlyph* glyph;
-    };
-    std::map<std::pair<float, float>, GlyphRef> byCorner;
-    for (const ImFont* font : atlas.Fonts) {
-        for (const ImFontGlyph& glyph : font->Glyphs) {
-            if (glyph.Visible) {
-                byCorner.emplace(std::make_pair(glyph.U0, glyph.V0), GlyphRef{font, &glyph});
-            }
-        }
-    }
-
-    const ImVector<ImDrawVert>& vtx = window.DrawList->VtxBuffer;
-    std::string text;
-    bool havePrevious = false;
-    float previousPenX = 0.0f;
-    float previousPenY = 0.0f;
-    float previousAdvance = 0.0f;
-    for (int i = 0; i + 3 < vtx.Size;) {
-        auto found = byCorner.find(std::make_pair(vtx[i].uv.x, vtx[i].uv.y));
-        if (found == byCorner.end()) {
-            ++i;
-            continue;
-        }
-        const ImFontGlyph& g = *found->second.glyph;
-        const bool quad = vtx[i + 1].uv.x == g.U1 && vtx[i + 1].uv.y == g.V0 &&
-                          vtx[i + 2].uv.x == g.U1 && vtx[i + 2].uv.y == g.V1 &&
-                          vtx[i + 3].uv.x == g.U0 && vtx[i + 3].uv.y == g.V1;
-        if (!quad) {
-            ++i;
-            continue;
-        }
-        const float width = g.X1 - g.X0;
-        const float scale = width > 0.0f ? (vtx[i + 1].pos.x - vtx[i].pos.x) / width : 1.0f;
-        const float penX = vtx[i].pos.x - g.X0 * scale;
-        const float penY = vtx[i].pos.y - g.Y0 * scale;
-        if (havePrevious) {
-            if (std::fabs(penY - previousPenY) > 0.5f) {
-                text += '\n';
-            } else {
-                const ImFontGlyph* space = found->second.font->FindGlyphNoFallback(' ');
-                const float spaceAdvance =
-                    (space != nullptr ? space->AdvanceX : found->second.font->FallbackAdvanceX) *
-                    scale;
-                const float gap = penX - (previousPenX + previousAdvance);
-                const long spaces = spaceAdvance > 0.0f ? std::lround(gap / spaceAdvance) : 0;
-                text.append(static_cast<size_t>(std::max(0L, spaces)), ' ');
-            }
-        }
-        // Glyphs of this atlas are all below U+10000; encode the code point as UTF-8.
-        const unsigned int c = g.Codepoint;
-        if (c < 0x80) {
-            text += static_cast<char>(c);
-        } else if (c < 0x800) {
-            text += static_cast<char>(0xC0 | (c >> 6));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            text += static_cast<char>(0xE0 | (c >> 12));
-            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        havePrevious = true;
-        previousPenX = penX;
-        previousPenY = penY;
-        previousAdvance = g.AdvanceX * scale;
-        i += 4;
-    }
-    return text;
-}
-
-bool ParseNumber(const std::string& text, double* value) {
-    if (text.empty()) {
-        return false;
-    }
-    char* end = nullptr;
-    *value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size();
 }
 
 }  // namespace
@@ -304,8 +217,7 @@ PageRow ReadLine(const std::string& line) {
         row.label = line.substr(2, line.size() - 4);
     } else if (startsWith("{ ")) {
         const size_t close = line.find(" } ");
-        double number = 0.0;
-        if (close != std::string::npos && ParseNumber(line.substr(2, close - 2), &number)) {
+        if (close != std::string::npos && ParseDouble(line.substr(2, close - 2)).ok()) {
             row.kind = RowKind::Slider;
             row.value = line.substr(2, close - 2);
             row.label = line.substr(close + 3);
@@ -461,7 +373,7 @@ std::optional<std::string> UiDriver::DragSlider(std::string_view label, double t
 
     double current = target;
     if (std::optional<std::string> shown = SliderValue(label)) {
-        ParseNumber(*shown, &current);
+        if (Checked<double> number = ParseDouble(*shown)) current = *number;
     }
     const float y = rect->Center().y;
     const float startX = xOf(current);
