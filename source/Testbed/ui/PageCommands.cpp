@@ -12,6 +12,19 @@ bool Refuse(std::string* error, std::string reason) {
 
 std::string Quoted(const std::string& text) { return JsonString(text); }
 
+// The widget a command works, located and of a kind it works, before any input reaches it.
+Checked<Widget> WidgetOfKind(UiDriver& driver, const std::string& label, std::initializer_list<RowKind> kinds,
+                             const char* command, const char* works) {
+    Checked<Widget> widget = driver.Locate(label);
+    if (!widget) return widget;
+    for (RowKind kind : kinds)
+        if (widget->kind == kind) return widget;
+    return testbed::Refuse(label, "'" + label + "' is a " + RowKindName(widget->kind) + "; " + command + " works " + works);
+}
+
+// A refusal's reason, for the script runner.
+bool RefuseWith(std::string* error, const Refusal& refusal) { return Refuse(error, refusal.why); }
+
 }  // namespace
 
 SessionPage::SessionPage(Session& session)
@@ -101,17 +114,26 @@ void AddPageCommands(ScriptLanguage& language, SessionPage& page) {
             const std::string label = w[2];
             return ScriptAction([&page, label, needPage](Session& s, std::string* e) {
                 if (!needPage(e)) return false;
-                if (!page.driver().Click(label)) return Refuse(e, "no widget labelled '" + label + "' on the page");
+                auto widget = WidgetOfKind(page.driver(), label, {RowKind::Button, RowKind::Checkbox}, "page click",
+                                           "buttons and checkboxes");
+                if (!widget) return RefuseWith(e, widget.refusal());
+                page.driver().Click(*widget);
                 s.Record("page", "{\"clicked\":" + Quoted(label) + "}");
                 return true;
             });
         }
         if (verb == "set" && n == 4) {
             const std::string label = w[2], value = w[3];
+            if (!ParseFloat(value)) {
+                *error = "page set takes a number: '" + value + "' is not a number";
+                return std::nullopt;
+            }
             return ScriptAction([&page, label, value, needPage](Session& s, std::string* e) {
                 if (!needPage(e)) return false;
-                if (!page.driver().TypeIntoSlider(label, value))
-                    return Refuse(e, "no slider labelled '" + label + "' on the page");
+                auto slider = WidgetOfKind(page.driver(), label, {RowKind::Slider}, "page set", "sliders");
+                if (!slider) return RefuseWith(e, slider.refusal());
+                if (!page.driver().TypeIntoSlider(*slider, value))
+                    return Refuse(e, "the slider '" + label + "' did not open its text field");
                 s.Record("page", "{\"typed\":" + Quoted(value) + ",\"into\":" + Quoted(label) + "}");
                 return true;
             });
@@ -127,8 +149,10 @@ void AddPageCommands(ScriptLanguage& language, SessionPage& page) {
             const double target = *value;
             return ScriptAction([&page, label, range, target, needPage](Session& s, std::string* e) {
                 if (!needPage(e)) return false;
-                auto shown = page.driver().DragSlider(label, target, range);
-                if (!shown) return Refuse(e, "no slider labelled '" + label + "' on the page");
+                auto slider = WidgetOfKind(page.driver(), label, {RowKind::Slider}, "page drag", "sliders");
+                if (!slider) return RefuseWith(e, slider.refusal());
+                auto shown = page.driver().DragSlider(*slider, target, range);
+                if (!shown) return Refuse(e, "the slider '" + label + "' could not be dragged");
                 s.Record("page", "{\"dragged\":" + Quoted(label) + ",\"shows\":" + Quoted(*shown) + "}");
                 return true;
             });
@@ -138,11 +162,15 @@ void AddPageCommands(ScriptLanguage& language, SessionPage& page) {
             return ScriptAction([&page, label, needPage](Session& s, std::string* e) {
                 if (!needPage(e)) return false;
                 if (label == "close") {
-                    if (!page.driver().ClosePopupByClickingOutside()) return Refuse(e, "no colour picker is open");
+                    // Checked first: a click outside with nothing open would still be a click.
+                    if (!page.driver().PopupOpen()) return Refuse(e, "no colour picker is open");
+                    if (!page.driver().ClosePopupByClickingOutside()) return Refuse(e, "the colour picker did not close");
                     s.Record("page", "{\"picker\":\"closed\"}");
                     return true;
                 }
-                if (!page.driver().OpenColorPicker(label)) return Refuse(e, "no colour labelled '" + label + "' on the page");
+                auto swatch = page.driver().LocateColor(label);
+                if (!swatch) return RefuseWith(e, swatch.refusal());
+                if (!page.driver().OpenColorPicker(*swatch)) return Refuse(e, "the picker of '" + label + "' did not open");
                 s.Record("page", "{\"picker\":" + Quoted(label) + "}");
                 return true;
             });
@@ -156,7 +184,14 @@ void AddPageCommands(ScriptLanguage& language, SessionPage& page) {
             }
             return ScriptAction([&page, label, hex, needPage](Session& s, std::string* e) {
                 if (!needPage(e)) return false;
-                if (!page.driver().TypeColorHex(label, hex)) return Refuse(e, "no colour labelled '" + label + "' on the page");
+                // The open picker is used only when it is this colour's; otherwise finding this
+                // colour's swatch closes the other one.
+                if (!page.driver().PickerOpenFor(label)) {
+                    auto swatch = page.driver().LocateColor(label);
+                    if (!swatch) return RefuseWith(e, swatch.refusal());
+                    if (!page.driver().OpenColorPicker(*swatch)) return Refuse(e, "the picker of '" + label + "' did not open");
+                }
+                if (!page.driver().TypeColorHex(label, hex)) return Refuse(e, "the picker of '" + label + "' took no colour");
                 s.Record("page", "{\"picked\":" + Quoted(hex) + ",\"for\":" + Quoted(label) + "}");
                 return true;
             });
@@ -165,7 +200,10 @@ void AddPageCommands(ScriptLanguage& language, SessionPage& page) {
             const std::string label = w[2];
             return ScriptAction([&page, label, needPage](Session& s, std::string* e) {
                 if (!needPage(e)) return false;
-                auto tooltip = page.driver().Hover(label);
+                auto widget = page.driver().Locate(label);
+                if (!widget) widget = page.driver().LocateColor(label);
+                if (!widget) return Refuse(e, "no widget labelled '" + label + "' on the page");
+                auto tooltip = page.driver().Hover(*widget);
                 s.Record("tooltip", "{\"widget\":" + Quoted(label) + ",\"text\":" + (tooltip ? Quoted(*tooltip) : "null") + "}");
                 page.driver().MoveMouseAway();
                 return true;

@@ -42,6 +42,15 @@ ImGuiID IdOf(std::string_view label, ImGuiID seed) {
     return ImHashStr(label.data(), label.size(), seed);
 }
 
+// A colour editor pushes its label on the id stack; its swatch is "##ColorButton" and its
+// picker the popup "picker".
+ImGuiID SwatchId(std::string_view label, ImGuiID windowId) {
+    return IdOf("##ColorButton", IdOf(label, windowId));
+}
+ImGuiID PickerId(std::string_view label, ImGuiID windowId) { return IdOf("picker", IdOf(label, windowId)); }
+
+PageRow ReadLine(const std::string& line);
+
 }  // namespace
 
 UiDriver::UiDriver(UiHost& ui, SettingsHost& settings, std::function<void()> runUiFrame)
@@ -169,8 +178,53 @@ std::optional<ScreenRect> UiDriver::FindColorSwatch(std::string_view label) {
     if (window == nullptr) {
         return std::nullopt;
     }
-    // A colour editor pushes its label on the id stack; its swatch is "##ColorButton".
-    return FindWidgetById(window, IdOf("##ColorButton", IdOf(label, window->ID)));
+    return FindWidgetById(window, SwatchId(label, window->ID));
+}
+
+Checked<Widget> UiDriver::Locate(std::string_view label) {
+    const std::string name(label);
+    ImGuiWindow* window = PageWindow();
+    if (window == nullptr) {
+        return Refuse(name, "no settings page is shown");
+    }
+    // The pointer leaves every window for this frame: a tooltip would end the text capture.
+    if (std::optional<ImVec2> spot = EmptySpot()) {
+        ui_.Io().MousePos = *spot;
+    }
+    ui_.SetClipboard("");
+    settings_.CaptureTextInNextDraw();
+    const ImGuiID id = IdOf(label, window->ID);
+    const std::optional<ScreenRect> rect = FindWidgetById(window, id);
+    if (!rect) {
+        return Refuse(name, "no widget labelled '" + name + "' on the page");
+    }
+    Widget widget{name, RowKind::Text, *rect, id};
+    std::istringstream captured(ui_.Clipboard());
+    std::string line;
+    while (std::getline(captured, line)) {
+        const size_t end = line.find_last_not_of(" \r");
+        if (end == std::string::npos) continue;
+        const PageRow row = ReadLine(line.substr(0, end + 1));
+        if (row.label == label && row.kind != RowKind::Text) {
+            widget.kind = row.kind;
+            break;
+        }
+    }
+    return widget;
+}
+
+Checked<Widget> UiDriver::LocateColor(std::string_view label) {
+    const std::string name(label);
+    ImGuiWindow* window = PageWindow();
+    if (window == nullptr) {
+        return Refuse(name, "no settings page is shown");
+    }
+    const ImGuiID id = SwatchId(label, window->ID);
+    const std::optional<ScreenRect> rect = FindWidgetById(window, id);
+    if (!rect) {
+        return Refuse(name, "no colour labelled '" + name + "' on the page");
+    }
+    return Widget{name, RowKind::Color, *rect, id};
 }
 
 // [SECTION] Reading the page
@@ -266,14 +320,18 @@ std::optional<std::string> UiDriver::SliderValue(std::string_view label) {
 }
 
 std::optional<std::string> UiDriver::Hover(std::string_view label) {
-    std::optional<ScreenRect> rect = FindWidget(label);
-    if (!rect) {
-        rect = FindColorSwatch(label);
+    Checked<Widget> widget = Locate(label);
+    if (!widget) {
+        widget = LocateColor(label);
     }
-    if (!rect) {
+    if (!widget) {
         return std::nullopt;
     }
-    MoveMouse(rect->Center());
+    return Hover(*widget);
+}
+
+std::optional<std::string> UiDriver::Hover(const Widget& widget) {
+    MoveMouse(widget.rect.Center());
     // A tooltip is laid out, hidden, in its first frame and shown from the second on.
     RunFrames(2);
     return VisibleTooltip();
@@ -299,6 +357,12 @@ bool UiDriver::PopupOpen() const {
     return popup != nullptr && popup->Active && !popup->Hidden;
 }
 
+bool UiDriver::PickerOpenFor(std::string_view label) {
+    ImGuiWindow* window = PageWindow();
+    ImGuiContext& g = *ui_.Context();
+    return window != nullptr && PopupOpen() && g.OpenPopupStack.back().PopupId == PickerId(label, window->ID);
+}
+
 std::optional<std::string> UiDriver::PopupText() const {
     if (!PopupOpen()) {
         return std::nullopt;
@@ -315,25 +379,27 @@ void UiDriver::ClickAt(ImVec2 position) {
     ReleaseMouse();
 }
 
+void UiDriver::Click(const Widget& widget) { ClickAt(widget.rect.Center()); }
+
 bool UiDriver::Click(std::string_view label) {
-    const std::optional<ScreenRect> rect = FindWidget(label);
-    if (!rect) {
+    const Checked<Widget> widget = Locate(label);
+    if (!widget || (widget->kind != RowKind::Button && widget->kind != RowKind::Checkbox)) {
         return false;
     }
-    ClickAt(rect->Center());
+    Click(*widget);
     return true;
 }
 
 bool UiDriver::TypeIntoSlider(std::string_view label, std::string_view text) {
-    const std::optional<ScreenRect> rect = FindWidget(label);
-    ImGuiWindow* window = PageWindow();
-    if (!rect || window == nullptr) {
-        return false;
-    }
-    const ImGuiID id = IdOf(label, window->ID);
+    const Checked<Widget> slider = Locate(label);
+    return slider && slider->kind == RowKind::Slider && TypeIntoSlider(*slider, text);
+}
+
+bool UiDriver::TypeIntoSlider(const Widget& slider, std::string_view text) {
+    const ImGuiID id = slider.id;
     ImGuiContext& g = *ui_.Context();
 
-    MoveMouse(rect->Center());
+    MoveMouse(slider.rect.Center());
     ui_.Io().KeyCtrl = true;
     PressMouse();
     ReleaseMouse();
@@ -349,10 +415,19 @@ bool UiDriver::TypeIntoSlider(std::string_view label, std::string_view text) {
 
 std::optional<std::string> UiDriver::DragSlider(std::string_view label, double target,
                                                 SliderRange range) {
-    const std::optional<ScreenRect> rect = FindWidget(label);
-    if (!rect || !(range.max > range.min)) {
+    const Checked<Widget> slider = Locate(label);
+    if (!slider || slider->kind != RowKind::Slider) {
         return std::nullopt;
     }
+    return DragSlider(*slider, target, range);
+}
+
+std::optional<std::string> UiDriver::DragSlider(const Widget& slider, double target, SliderRange range) {
+    if (!(range.max > range.min)) {
+        return std::nullopt;
+    }
+    const std::string_view label = slider.label;
+    const ScreenRect* rect = &slider.rect;
     // Where the slider puts a value, as Dear ImGui lays out a horizontal slider: the grab
     // travels inside the frame less 2 pixels each side, its centre from half a grab in.
     const ImGuiStyle& style = ui_.Context()->Style;
@@ -389,11 +464,12 @@ std::optional<std::string> UiDriver::DragSlider(std::string_view label, double t
 }
 
 bool UiDriver::OpenColorPicker(std::string_view label) {
-    const std::optional<ScreenRect> swatch = FindColorSwatch(label);
-    if (!swatch) {
-        return false;
-    }
-    ClickAt(swatch->Center());
+    const Checked<Widget> swatch = LocateColor(label);
+    return swatch && OpenColorPicker(*swatch);
+}
+
+bool UiDriver::OpenColorPicker(const Widget& swatch) {
+    ClickAt(swatch.rect.Center());
     // The picker is laid out, hidden, in the frame that opens it.
     RunFrames(1);
     return PopupOpen();
@@ -411,7 +487,7 @@ bool UiDriver::ClosePopupByClickingOutside() {
 }
 
 bool UiDriver::TypeColorHex(std::string_view label, std::string_view hex) {
-    if (!PopupOpen() && !OpenColorPicker(label)) {
+    if (!PickerOpenFor(label) && !OpenColorPicker(label)) {
         return false;
     }
     ImGuiContext& g = *ui_.Context();

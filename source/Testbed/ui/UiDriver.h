@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "SettingsHost.h"
+#include "Testbed/host/Refusal.h"
 #include "UiHost.h"
 
 struct ImGuiWindow;
@@ -54,6 +55,15 @@ struct PageRow {
     RowKind kind = RowKind::Text;
     std::string label;  // the widget's label, or the text of a text line; empty for separators
     std::string value;  // a slider's value as displayed ("15.000", "5"); a checkbox's "1" or "0"
+};
+
+// A widget of the page found by its label: where it is and what it is, known before any
+// pointer or key reaches it.
+struct Widget {
+    std::string label;
+    RowKind kind = RowKind::Text;
+    ScreenRect rect;     // a slider's frame, a button or checkbox, a colour's swatch
+    unsigned int id = 0;  // its Dear ImGui id in the page's window
 };
 
 // What the driver needs to know of a slider to aim at a value: its range, and whether it
@@ -97,6 +107,13 @@ public:
     // Any widget by id in a given window.
     std::optional<ScreenRect> FindWidgetById(ImGuiWindow* window, unsigned int id);
 
+    // The page's widget with this label and its kind, in the one frame FindWidget costs: that
+    // frame also reads the page's texts, with the pointer off every window so that no tooltip
+    // cuts the reading short. Refused when the page has no widget of that label.
+    Checked<Widget> Locate(std::string_view label);
+    // The swatch of the colour with this label (kind Color), in the one frame it costs.
+    Checked<Widget> LocateColor(std::string_view label);
+
     // [SECTION] UiDriver: reading the page
 
     // The texts the page draws, one entry per visual line, top to bottom, as Dear ImGui's
@@ -116,33 +133,47 @@ public:
     // has that label). A swatch shows Dear ImGui's own colour tooltip unless its editor
     // was told not to: "#RRGGBBAA", then "R:r, G:g, B:b, A:a", then the 0-1 values.
     std::optional<std::string> Hover(std::string_view label);
+    std::optional<std::string> Hover(const Widget& widget);
     // The text of the tooltip visible after the last frame: a window with the tooltip flag
     // that was active and not hidden. Read from the glyphs the window drew.
     std::optional<std::string> VisibleTooltip() const;
     // Whether a popup (such as a colour picker) is open and was shown in the last frame.
     bool PopupOpen() const;
+    // Whether the open popup is the picker of the colour with this label.
+    bool PickerOpenFor(std::string_view label);
     // The text the topmost open popup showed in the last frame, read like a tooltip's;
     // nothing when no popup is shown.
     std::optional<std::string> PopupText() const;
 
     // [SECTION] UiDriver: acting on widgets
 
-    // Moves to the widget, presses and releases the left button. False if not found.
+    // Each action comes in two forms: on a widget already located (its kind checked by the
+    // caller), and by label, which locates the widget and does nothing unless it is of the
+    // kind the action works.
+
+    // Moves to the widget, presses and releases the left button. By label: a button or a
+    // checkbox only; false otherwise.
+    void Click(const Widget& widget);
     bool Click(std::string_view label);
     // Sets a slider by typing: Ctrl+click turns it into a text field, Ctrl+A selects all,
-    // the text is typed in one frame, Enter ends. False if the field did not open or close.
+    // the text is typed in one frame, Enter ends. False if the field did not open or close
+    // (or, by label, if there is no slider of that label).
+    bool TypeIntoSlider(const Widget& slider, std::string_view text);
     bool TypeIntoSlider(std::string_view label, std::string_view text);
     // Grabs the slider's handle where the displayed value puts it, drags it to where
     // `target` lies and lets go. The pointer moves in whole pixels, so the value reached
     // is the nearest the slider offers there; it is returned as displayed.
+    std::optional<std::string> DragSlider(const Widget& slider, double target, SliderRange range);
     std::optional<std::string> DragSlider(std::string_view label, double target,
                                           SliderRange range);
     // Clicks a colour editor's swatch and waits until its picker shows.
+    bool OpenColorPicker(const Widget& swatch);
     bool OpenColorPicker(std::string_view label);
     // Clicks a spot outside every window; true when no popup is left open.
     bool ClosePopupByClickingOutside();
-    // Opens the colour editor's picker (unless open), types "RRGGBB" or "RRGGBBAA" into the
-    // picker's hexadecimal field, presses Enter and closes the picker by clicking outside.
+    // Opens the colour editor's picker (unless it is the one open; another colour's picker
+    // closes as this one's swatch is found), types "RRGGBB" or "RRGGBBAA" into the picker's
+    // hexadecimal field, presses Enter and closes the picker by clicking outside.
     bool TypeColorHex(std::string_view label, std::string_view hex);
 
 private:
