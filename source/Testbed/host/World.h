@@ -20,11 +20,20 @@ std::string_view GameStateName(GameState state);
 
 enum class ActorKind { Server, Ball, Car };
 
+// A body's heading in degrees: yaw about Z from +X towards +Y, pitch lifts the nose,
+// roll turns about the nose (roll 180: upside down).
+struct Orientation {
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+    float roll = 0.0f;
+};
+
 struct Actor {
     ActorKind kind = ActorKind::Ball;
     std::string name;         // cars: "local" for the player's car, or the script's name
     Vector location{};
-    Vector velocity{};        // used only when motion is on
+    Vector velocity{};        // used only when motion or physics is on
+    Orientation rotation{};   // cars; the ball's is never read
     bool hasFlip = true;      // cars
     bool wheelsOnGround = true;  // cars
 };

@@ -1,0 +1,301 @@
+// World traces: writing, reading and playing back the ticked world, one JSON line a tick.
+#include "WorldTrace.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace testbed {
+
+// [SECTION] writing -------------------------------------------------------------------------
+
+namespace {
+
+// Shortest text that reads back to the same float; the physics never makes non-finite
+// numbers from finite ones it can store, but a trace line must stay JSON regardless.
+std::string Number(float value) {
+    if (!std::isfinite(value)) return "null";
+    char buffer[48];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    (void)error;
+    return std::string(buffer, end);
+}
+
+std::string Triple(float a, float b, float c) { return "[" + Number(a) + "," + Number(b) + "," + Number(c) + "]"; }
+std::string Triple(Vector v) { return Triple(v.X, v.Y, v.Z); }
+std::string Name(const std::string& text) { return nlohmann::json(text).dump(); }
+
+}  // namespace
+
+TraceTick CaptureTick(const World& world, const TickReport& report) {
+    TraceTick tick;
+    tick.timeNs = report.sinceStartNs;
+    if (const Actor* ball = world.Find(world.ball(), ActorKind::Ball)) {
+        tick.ballLocation = ball->location;
+        tick.ballVelocity = ball->velocity;
+    }
+    for (const auto& [address, car] : world.Cars())
+        tick.cars.push_back({car->name, car->location, car->rotation, car->hasFlip, car->wheelsOnGround});
+    for (const ContactHit& hit : report.hits) tick.hits.push_back({hit.car, hit.point});
+    return tick;
+}
+
+std::string TraceLine(const TraceTick& tick) {
+    std::string line = "{\"time_ns\":" + std::to_string(tick.timeNs) + ",\"ball\":";
+    line += tick.ballLocation ? "{\"location\":" + Triple(*tick.ballLocation) + ",\"velocity\":" +
+                                    Triple(tick.ballVelocity) + "}"
+                              : std::string("null");
+    line += ",\"cars\":[";
+    for (size_t i = 0; i < tick.cars.size(); ++i) {
+        const TraceCar& car = tick.cars[i];
+        line += (i ? ",{" : "{") + std::string("\"name\":") + Name(car.name) + ",\"location\":" +
+                Triple(car.location) + ",\"rotation\":" +
+                Triple(car.rotation.yaw, car.rotation.pitch, car.rotation.roll) +
+                ",\"has_flip\":" + (car.hasFlip ? "true" : "false") +
+                ",\"wheels_on_ground\":" + (car.wheelsOnGround ? "true" : "false") + "}";
+    }
+    line += "],\"hits\":[";
+    for (size_t i = 0; i < tick.hits.size(); ++i)
+        line += (i ? ",{" : "{") + std::string("\"car\":") + Name(tick.hits[i].car) +
+                ",\"contact\":" + Triple(tick.hits[i].contact) + "}";
+    return line + "]}\n";
+}
+
+// [SECTION] reading -------------------------------------------------------------------------
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Field readers: each says what is wrong with the field it was asked for.
+struct Reader {
+    std::string error;
+
+    const Json* Field(const Json& object, const char* key) {
+        auto it = object.find(key);
+        if (it == object.end()) {
+            error = std::string("missing \"") + key + "\"";
+            return nullptr;
+        }
+        return &*it;
+    }
+    std::optional<float> Float(const Json& value, const std::string& what) {
+        if (!value.is_number()) {
+            error = what + " is not a number";
+            return std::nullopt;
+        }
+        const float f = float(value.get<double>());
+        if (!std::isfinite(f)) {
+            error = what + " is not a finite 32-bit number";
+            return std::nullopt;
+        }
+        return f;
+    }
+    bool Triple(const Json& object, const char* key, float out[3]) {
+        const Json* value = Field(object, key);
+        if (!value) return false;
+        if (!value->is_array() || value->size() != 3) {
+            error = std::string("\"") + key + "\" is not a list of three numbers";
+            return false;
+        }
+        for (size_t i = 0; i < 3; ++i) {
+            auto f = Float((*value)[i], std::string("\"") + key + "\"[" + std::to_string(i) + "]");
+            if (!f) return false;
+            out[i] = *f;
+        }
+        return true;
+    }
+    bool VectorField(const Json& object, const char* key, Vector& out) {
+        float v[3];
+        if (!Triple(object, key, v)) return false;
+        out = {v[0], v[1], v[2]};
+        return true;
+    }
+    bool Bool(const Json& object, const char* key, bool& out) {
+        const Json* value = Field(object, key);
+        if (!value) return false;
+        if (!value->is_boolean()) {
+            error = std::string("\"") + key + "\" is not true or false";
+            return false;
+        }
+        out = value->get<bool>();
+        return true;
+    }
+    bool Text(const Json& object, const char* key, std::string& out) {
+        const Json* value = Field(object, key);
+        if (!value) return false;
+        if (!value->is_string() || value->get<std::string>().empty()) {
+            error = std::string("\"") + key + "\" is not a name";
+            return false;
+        }
+        out = value->get<std::string>();
+        return true;
+    }
+    const Json* List(const Json& object, const char* key) {
+        const Json* value = Field(object, key);
+        if (value && !value->is_array()) {
+            error = std::string("\"") + key + "\" is not a list";
+            return nullptr;
+        }
+        return value;
+    }
+};
+
+}  // namespace
+
+Checked<TraceTick> ParseTraceLine(std::string_view line) {
+    const Json json = Json::parse(line, nullptr, /*allow_exceptions=*/false);
+    if (json.is_discarded()) return Refuse("trace", "not a JSON line");
+    if (!json.is_object()) return Refuse("trace", "not a JSON object");
+    Reader read;
+    TraceTick tick;
+    const Json* time = read.Field(json, "time_ns");
+    if (!time) return Refuse("trace", read.error);
+    if (!time->is_number_integer() || time->get<int64_t>() < 0)
+        return Refuse("trace", "\"time_ns\" is not a whole number of nanoseconds from 0");
+    tick.timeNs = time->get<int64_t>();
+
+    const Json* ball = read.Field(json, "ball");
+    if (!ball) return Refuse("trace", read.error);
+    if (!ball->is_null()) {
+        if (!ball->is_object()) return Refuse("trace", "\"ball\" is neither an object nor null");
+        Vector location;
+        if (!read.VectorField(*ball, "location", location) || !read.VectorField(*ball, "velocity", tick.ballVelocity))
+            return Refuse("trace", "ball: " + read.error);
+        tick.ballLocation = location;
+    }
+
+    const Json* cars = read.List(json, "cars");
+    if (!cars) return Refuse("trace", read.error);
+    for (const Json& entry : *cars) {
+        if (!entry.is_object()) return Refuse("trace", "a car is not an object");
+        TraceCar car;
+        float rotation[3];
+        if (!read.Text(entry, "name", car.name) || !read.VectorField(entry, "location", car.location) ||
+            !read.Triple(entry, "rotation", rotation) || !read.Bool(entry, "has_flip", car.hasFlip) ||
+            !read.Bool(entry, "wheels_on_ground", car.wheelsOnGround))
+            return Refuse("trace", "car: " + read.error);
+        car.rotation = {rotation[0], rotation[1], rotation[2]};
+        tick.cars.push_back(std::move(car));
+    }
+
+    const Json* hits = read.List(json, "hits");
+    if (!hits) return Refuse("trace", read.error);
+    for (const Json& entry : *hits) {
+        if (!entry.is_object()) return Refuse("trace", "a hit is not an object");
+        TraceHit hit;
+        if (!read.Text(entry, "car", hit.car) || !read.VectorField(entry, "contact", hit.contact))
+            return Refuse("trace", "hit: " + read.error);
+        tick.hits.push_back(std::move(hit));
+    }
+    if (!tick.hits.empty() && !tick.ballLocation) return Refuse("trace", "a hit without a ball");
+    return tick;
+}
+
+Checked<std::vector<TraceTick>> ReadTrace(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Refuse(path, std::string("cannot read the trace: ") + std::strerror(errno), RefusalKind::File);
+    std::vector<TraceTick> ticks;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        auto tick = ParseTraceLine(line);
+        if (!tick) return Refuse(path + ":" + std::to_string(number), tick.refusal().why);
+        if (!ticks.empty() && tick->timeNs < ticks.back().timeNs)
+            return Refuse(path + ":" + std::to_string(number),
+                          "time goes backwards (" + std::to_string(tick->timeNs) + " ns after " +
+                              std::to_string(ticks.back().timeNs) + " ns)");
+        ticks.push_back(std::move(*tick));
+    }
+    if (in.bad()) return Refuse(path, "reading the trace failed", RefusalKind::File);
+    return ticks;
+}
+
+// [SECTION] playing -------------------------------------------------------------------------
+
+MaybeRefused ApplyTick(World& world, const TraceTick& tick) {
+    if (tick.ballLocation) {
+        if (!world.PlaceBall(*tick.ballLocation))
+            return Refuse("world play", "no game event to put the trace's ball in: use 'game offline' first");
+        world.FindMutable(world.ball())->velocity = tick.ballVelocity;
+    } else {
+        world.RemoveBall();
+    }
+    if (!tick.cars.empty() && world.state() == GameState::MainMenu)
+        return Refuse("world play", "the trace's cars need a game: use 'game offline' first");
+    for (const TraceCar& entry : tick.cars) {
+        Actor* car = world.FindCar(entry.name);
+        if (!car) car = &world.PlaceCar(entry.name, entry.location);
+        car->location = entry.location;
+        car->rotation = entry.rotation;
+        car->hasFlip = entry.hasFlip;
+        car->wheelsOnGround = entry.wheelsOnGround;
+    }
+    return std::nullopt;
+}
+
+MaybeRefused TracePlayer::AdvanceTo(World& world, int64_t nowNs,
+                                    const std::function<void(const TraceTick&)>& played) {
+    while (next_ < ticks_.size() && startNs_ + ticks_[next_].timeNs <= nowNs) {
+        const TraceTick& tick = ticks_[next_++];
+        if (MaybeRefused refused = ApplyTick(world, tick)) return refused;
+        if (played) played(tick);
+    }
+    return std::nullopt;
+}
+
+// [SECTION] recording -----------------------------------------------------------------------
+
+TraceRecorder::~TraceRecorder() { (void)Close(); }
+
+MaybeRefused TraceRecorder::Open(const std::string& path) {
+    (void)Close();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return Refuse(path, std::string("cannot write the trace: ") + std::strerror(errno), RefusalKind::File);
+    fd_ = fd;
+    path_ = path;
+    written_ = 0;
+    return std::nullopt;
+}
+
+MaybeRefused TraceRecorder::Write(const TraceTick& tick) {
+    if (fd_ < 0) return Refuse(path_, "the trace is not open", RefusalKind::File);
+    const std::string line = TraceLine(tick);
+    size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const std::string reason = n < 0 ? std::strerror(errno) : "nothing was written";
+            // Take back the part of the line that got out: the file keeps whole records.
+            if (done > 0) {
+                [[maybe_unused]] const int ignored = ::ftruncate(fd_, written_);
+            }
+            ::close(fd_);
+            fd_ = -1;
+            return Refuse(path_, "writing the trace failed: " + reason, RefusalKind::File);
+        }
+        done += size_t(n);
+    }
+    written_ += int64_t(line.size());
+    return std::nullopt;
+}
+
+MaybeRefused TraceRecorder::Close() {
+    if (fd_ < 0) return std::nullopt;
+    const int result = ::close(fd_);
+    fd_ = -1;
+    if (result != 0) return Refuse(path_, std::string("closing the trace failed: ") + std::strerror(errno), RefusalKind::File);
+    return std::nullopt;
+}
+
+}  // namespace testbed

@@ -1,0 +1,97 @@
+// World traces: the ticked world's state written one tick a line as JSON Lines, read back,
+// and played into a world in place of its own physics.
+//
+// One line per tick:
+//   {"time_ns":8333333,
+//    "ball":{"location":[X,Y,Z],"velocity":[X,Y,Z]},          (null when there is no ball)
+//    "cars":[{"name":"local","location":[X,Y,Z],"rotation":[YAW,PITCH,ROLL],
+//             "has_flip":true,"wheels_on_ground":false}, ...],
+//    "hits":[{"car":"local","contact":[X,Y,Z]}, ...]}
+// time_ns counts from the moment physics started (playback: from the moment it starts);
+// rotation is in degrees; floats are written so that they read back to the same 32-bit float.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../host/Refusal.h"
+#include "../host/World.h"
+#include "PhysicsWorld.h"
+
+namespace testbed {
+
+struct TraceCar {
+    std::string name;
+    Vector location{};
+    Orientation rotation{};
+    bool hasFlip = true;
+    bool wheelsOnGround = true;
+};
+
+struct TraceHit {
+    std::string car;
+    Vector contact{};
+};
+
+struct TraceTick {
+    int64_t timeNs = 0;
+    std::optional<Vector> ballLocation;  // = no ball
+    Vector ballVelocity{};
+    std::vector<TraceCar> cars;
+    std::vector<TraceHit> hits;
+};
+
+// The world as a tick left it, with the tick's hits.
+TraceTick CaptureTick(const World& world, const TickReport& report);
+std::string TraceLine(const TraceTick& tick);
+// One line of a trace; refused with the reason when it is not one.
+Checked<TraceTick> ParseTraceLine(std::string_view line);
+// A whole trace file; a line that does not parse, or whose time goes backwards, refuses the
+// file as "FILE:LINE: reason".
+Checked<std::vector<TraceTick>> ReadTrace(const std::string& path);
+
+// Sets the world to a tick's state: the ball and each named car (placed when missing).
+MaybeRefused ApplyTick(World& world, const TraceTick& tick);
+
+// Writes a trace as the world ticks: each line goes out whole in one write; a failed
+// write takes back whatever part of the line reached the file, so the file only ever
+// holds whole records.
+class TraceRecorder {
+public:
+    TraceRecorder() = default;
+    ~TraceRecorder();
+    TraceRecorder(const TraceRecorder&) = delete;
+    TraceRecorder& operator=(const TraceRecorder&) = delete;
+
+    MaybeRefused Open(const std::string& path);
+    bool open() const { return fd_ >= 0; }
+    const std::string& path() const { return path_; }
+    // After a refusal the recorder is closed.
+    MaybeRefused Write(const TraceTick& tick);
+    MaybeRefused Close();
+
+private:
+    int fd_ = -1;
+    std::string path_;
+    int64_t written_ = 0;
+};
+
+// Plays a trace into the world: every tick due by the clock is applied in turn.
+class TracePlayer {
+public:
+    TracePlayer(std::vector<TraceTick> ticks, int64_t startNs) : ticks_(std::move(ticks)), startNs_(startNs) {}
+    bool finished() const { return next_ >= ticks_.size(); }
+    // Applies each due tick, then hands it to `played` (which fires its hits).
+    MaybeRefused AdvanceTo(World& world, int64_t nowNs, const std::function<void(const TraceTick&)>& played);
+
+private:
+    std::vector<TraceTick> ticks_;
+    int64_t startNs_ = 0;
+    size_t next_ = 0;
+};
+
+}  // namespace testbed
