@@ -9,6 +9,7 @@ packages=(
   libimgui-dev libstb-dev
   libegl-dev libgl-dev libgl1 libgl1-mesa-dri libegl-mesa0 libglfw3-dev
   libwebp-dev
+  nlohmann-json3-dev
   xvfb xauth
 )
 # The Windows module's cross-build and its loader run under Wine.

@@ -35,7 +35,9 @@ Orientation Quaternion::ToOrientation() const {
     const double roll = std::atan2(2.0 * (w * x + y * z), 1.0 - 2.0 * (x * x + y * y));
     const double turnY = std::asin(sinY);
     const double yaw = std::atan2(2.0 * (w * z + x * y), 1.0 - 2.0 * (y * y + z * z));
-    return {float(yaw / kRadiansPerDegree), float(-turnY / kRadiansPerDegree), float(roll / kRadiansPerDegree)};
+    // Adding zero turns a negative zero into zero, so a level car reads 0, not -0.
+    return {float(yaw / kRadiansPerDegree) + 0.0f, float(-turnY / kRadiansPerDegree) + 0.0f,
+            float(roll / kRadiansPerDegree) + 0.0f};
 }
 
 Vector Quaternion::Rotate(Vector v) const {

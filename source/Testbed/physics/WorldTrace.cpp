@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -192,6 +193,9 @@ Checked<TraceTick> ParseTraceLine(std::string_view line) {
         TraceHit hit;
         if (!read.Text(entry, "car", hit.car) || !read.VectorField(entry, "contact", hit.contact))
             return Refuse("trace", "hit: " + read.error);
+        const bool known = std::any_of(tick.cars.begin(), tick.cars.end(),
+                                       [&](const TraceCar& car) { return car.name == hit.car; });
+        if (!known) return Refuse("trace", "hit: the car '" + hit.car + "' is not in the line's cars");
         tick.hits.push_back(std::move(hit));
     }
     if (!tick.hits.empty() && !tick.ballLocation) return Refuse("trace", "a hit without a ball");

@@ -3,10 +3,12 @@
 // Index: [SECTION] words · [SECTION] commands · [SECTION] parse and run
 #include "Script.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "../host/ConsoleLine.h"
+#include "PhysicsCommands.h"
 
 namespace testbed {
 
@@ -493,6 +495,7 @@ ScriptLanguage::ScriptLanguage() {
     Add({"motion", "motion on|off", "move the ball and cars by their velocity, gravity and floor bounces",
          ParseMotion});
     Add({"variable", "variable remove NAME", "take a console variable off the host", ParseVariableRemove});
+    AddPhysicsCommands(*this);
 }
 
 void ScriptLanguage::Add(ScriptCommand command) {
@@ -510,6 +513,7 @@ std::optional<Script> Script::Parse(std::string_view text, const ScriptLanguage&
                                     std::vector<ScriptError>* errors) {
     Script script;
     std::vector<ScriptError> found;
+    for (const ParseScope& scope : language.parseScopes()) scope.begin();
     int number = 0;
     size_t start = 0;
     while (start <= text.size()) {
@@ -532,6 +536,7 @@ std::optional<Script> Script::Parse(std::string_view text, const ScriptLanguage&
             continue;
 
         const std::string& first = words->front();
+        for (const ParseScope& scope : language.parseScopes()) scope.atLine(number);
         if (const ScriptCommand* command = language.Find(first)) {
             auto action = command->parse(*words, &error);
             if (!action) {
@@ -549,6 +554,9 @@ std::optional<Script> Script::Parse(std::string_view text, const ScriptLanguage&
         }
         if (end == text.size()) break;
     }
+    for (const ParseScope& scope : language.parseScopes())
+        if (auto open = scope.end()) found.push_back(*open);
+    std::stable_sort(found.begin(), found.end(), [](const ScriptError& a, const ScriptError& b) { return a.line < b.line; });
     if (!found.empty()) {
         if (errors) *errors = std::move(found);
         return std::nullopt;
@@ -565,7 +573,12 @@ int Script::PlannedFrames() const {
 bool Script::Run(Session& session, ScriptError* error) const {
     for (const Step& step : steps_) {
         std::string reason;
-        if (!step.action(session, &reason)) {
+        bool done = step.action(session, &reason);
+        if (MaybeRefused failure = session.TakeFrameFailure()) {
+            done = false;
+            reason = failure->Message();
+        }
+        if (!done) {
             session.Flush();
             if (error) *error = {step.line, reason};
             return false;

@@ -32,6 +32,14 @@ struct ScriptCommand {
         parse;
 };
 
+// State of commands whose meaning spans lines (a path and its keys): started before each
+// parse, told each line's number, and asked after the last line for anything left open.
+struct ParseScope {
+    std::function<void()> begin;
+    std::function<void(int line)> atLine;
+    std::function<std::optional<ScriptError>()> end;
+};
+
 class ScriptLanguage {
 public:
     // The world, plug-in, clock, camera and log commands.
@@ -40,9 +48,12 @@ public:
     void Add(ScriptCommand command);
     const ScriptCommand* Find(std::string_view name) const;
     const std::vector<ScriptCommand>& commands() const { return commands_; }
+    void AddParseScope(ParseScope scope) { scopes_.push_back(std::move(scope)); }
+    const std::vector<ParseScope>& parseScopes() const { return scopes_; }
 
 private:
     std::vector<ScriptCommand> commands_;
+    std::vector<ParseScope> scopes_;
 };
 
 class Script {

@@ -52,7 +52,12 @@ void Session::RunFrame(int64_t step) {
     ++frame_;
     if (log_) log_->FrameStart(frame_, host_.clock().Now());
     host_.RunQueuedWork();
-    host_.world().Step(double(step) / 1e9);
+    if (play_.drivesWorld()) {
+        MaybeRefused failure = play_.Advance(*this);
+        if (failure && !frameFailure_) frameFailure_ = std::move(failure);
+    } else {
+        host_.world().Step(double(step) / 1e9);
+    }
     host_.RenderFrame();
     for (auto& observer : frameObservers_) observer(*this);
     Flush();

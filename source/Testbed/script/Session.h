@@ -6,11 +6,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../host/Host.h"
 #include "../loader/PluginLoader.h"
 #include "DrawLog.h"
+#include "WorldPlay.h"
 
 namespace testbed {
 
@@ -40,9 +42,14 @@ public:
     void SetLog(DrawLogWriter* log) { log_ = log; }
     DrawLogWriter* log() { return log_; }
 
-    // One game frame: the clock moves by `step`, queued work runs, the world moves (when
-    // motion is on), drawables draw, frame observers look, and the log is written.
+    // One game frame: the clock moves by `step`, queued work runs, the world moves (by its
+    // physics ticks or a trace when one is on, else by the per-frame motion when that is on),
+    // drawables draw, frame observers look, and the log is written.
     void RunFrame(int64_t step);
+    // Real play: the ticked world, its recording and trace playback.
+    WorldPlay& play() { return play_; }
+    // What went wrong while frames ran (a trace that could not be written), once.
+    MaybeRefused TakeFrameFailure() { return std::exchange(frameFailure_, std::nullopt); }
     // Writes (and clears) the journal: what happened since the last flush.
     void Flush();
     // Writes a testbed record now, after whatever the journal holds.
@@ -66,6 +73,8 @@ private:
     DrawLogWriter* log_ = nullptr;
     int frame_ = 0;
     int64_t frameStep_ = kDefaultFrameStepNs;
+    WorldPlay play_;
+    MaybeRefused frameFailure_;
     std::vector<std::function<void(Session&)>> frameObservers_;
     std::vector<std::function<void(const std::string&)>> consoleObservers_;
 };

@@ -1,0 +1,191 @@
+// Real-play commands: physics, paths, dodges and world traces.
+//
+// A path spans lines: `path begin [CAR]`, then one `key` line per keyframe, then `path end`.
+// The keys are gathered while the script is parsed, so a bad key refuses its own line and
+// the whole path is handed to the car at once when `path end` runs.
+#include "PhysicsCommands.h"
+
+#include <memory>
+
+#include "../host/Numbers.h"
+#include "../physics/CarPath.h"
+#include "../physics/WorldTrace.h"
+#include "Session.h"
+
+namespace testbed {
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+bool Refuse(std::string* error, std::string reason) {
+    *error = std::move(reason);
+    return false;
+}
+
+std::optional<float> FiniteWord(const std::string& word, std::string* error) {
+    auto number = ParseFloat(word);
+    if (!number) {
+        *error = "'" + word + "' is not a finite number";
+        return std::nullopt;
+    }
+    return *number;
+}
+
+// The path being written, between its `path begin` and `path end` lines.
+struct OpenPath {
+    int beginLine = 0;
+    std::string car;
+    CarPath path;
+};
+
+struct PathParsing {
+    std::optional<OpenPath> open;
+    int line = 0;  // the line being parsed, counted as lines reach these parsers
+};
+
+std::optional<ScriptAction> ParsePhysics(const Words& w, std::string* error) {
+    if (w.size() == 2 && (w[1] == "on" || w[1] == "off")) {
+        const bool on = w[1] == "on";
+        return ScriptAction([on](Session& s, std::string*) {
+            if (on)
+                s.play().StartPhysics(s.host().clock().Now());
+            else
+                s.play().StopPhysics();
+            return true;
+        });
+    }
+    *error = "usage: physics on|off";
+    return std::nullopt;
+}
+
+std::optional<ScriptAction> ParseDodge(const Words& w, std::string* error) {
+    if (w.size() > 2) {
+        *error = "usage: dodge [CAR]";
+        return std::nullopt;
+    }
+    const std::string car = w.size() == 2 ? w[1] : World::kLocalCarName;
+    return ScriptAction([car](Session& s, std::string* e) {
+        if (!s.play().physics().running()) return Refuse(e, "a dodge needs the ticked world: use 'physics on' first");
+        if (MaybeRefused refused = s.play().physics().Dodge(s.host().world(), car)) return Refuse(e, refused->why);
+        return true;
+    });
+}
+
+std::optional<ScriptAction> ParseWorld(const Words& w, std::string* error) {
+    if (w.size() == 3 && w[1] == "record") {
+        const std::string target = w[2];
+        return ScriptAction([target](Session& s, std::string* e) {
+            MaybeRefused refused = target == "off" ? s.play().StopRecording() : s.play().StartRecording(target);
+            if (refused) return Refuse(e, refused->Message());
+            return true;
+        });
+    }
+    if (w.size() == 3 && w[1] == "play") {
+        auto trace = ReadTrace(w[2]);
+        if (!trace) {
+            *error = trace.refusal().Message();
+            return std::nullopt;
+        }
+        auto ticks = std::make_shared<const std::vector<TraceTick>>(std::move(*trace));
+        return ScriptAction([ticks](Session& s, std::string* e) {
+            if (s.host().world().state() == GameState::MainMenu)
+                return Refuse(e, "a trace plays into a game: use 'game offline' first");
+            s.play().Play(*ticks, s.host().clock().Now());
+            return true;
+        });
+    }
+    *error = "usage: world record FILE, world record off, world play FILE";
+    return std::nullopt;
+}
+
+}  // namespace
+
+void AddPhysicsCommands(ScriptLanguage& language) {
+    auto parsing = std::make_shared<PathParsing>();
+
+    language.Add({"physics", "physics on|off",
+                  "the ticked world: ball and cars move in fixed 1/120 s ticks, cars' boxes hit the ball, "
+                  "and the world sets each car's flip and wheels",
+                  ParsePhysics});
+    language.Add({"dodge", "dodge [CAR]", "the car (default: local) dodges: in the air it spends its flip",
+                  ParseDodge});
+    language.Add({"world", "world record FILE | world record off | world play FILE",
+                  "write every tick to a trace file (JSON Lines), stop writing, or play a trace back "
+                  "in place of the world's own physics",
+                  ParseWorld});
+
+    language.Add({"path", "path begin [CAR] | path end",
+                  "start a car's path (default: local); 'key' lines follow; 'path end' sets the car on it "
+                  "from that moment",
+                  [parsing](const Words& w, std::string* error) -> std::optional<ScriptAction> {
+                      if (w.size() <= 3 && w.size() >= 2 && w[1] == "begin") {
+                          if (parsing->open) {
+                              *error = "the path begun on line " + std::to_string(parsing->open->beginLine) +
+                                       " is still open: end it with 'path end' first";
+                              return std::nullopt;
+                          }
+                          parsing->open = OpenPath{parsing->line, w.size() == 3 ? w[2] : World::kLocalCarName, {}};
+                          return ScriptAction([](Session&, std::string*) { return true; });
+                      }
+                      if (w.size() == 2 && w[1] == "end") {
+                          if (!parsing->open) {
+                              *error = "no path is open: start one with 'path begin [CAR]'";
+                              return std::nullopt;
+                          }
+                          OpenPath done = std::move(*parsing->open);
+                          parsing->open.reset();
+                          if (done.path.keys().size() < 2) {
+                              *error = "a path needs two keys or more";
+                              return std::nullopt;
+                          }
+                          return ScriptAction([done = std::move(done)](Session& s, std::string* e) {
+                              if (!s.play().physics().running())
+                                  return Refuse(e, "paths move cars in the ticked world: use 'physics on' first");
+                              if (!s.host().world().FindCar(done.car))
+                                  return Refuse(e, "there is no car named '" + done.car + "'");
+                              s.play().physics().FollowPath(done.car, done.path, s.host().clock().Now());
+                              return true;
+                          });
+                      }
+                      *error = "usage: path begin [CAR], path end";
+                      return std::nullopt;
+                  }});
+    language.Add({"key", "key SECONDS X Y Z [YAW PITCH ROLL]",
+                  "a keyframe of the open path: seconds from the path's start, the car's position and "
+                  "orientation in degrees",
+                  [parsing](const Words& w, std::string* error) -> std::optional<ScriptAction> {
+                      if (!parsing->open) {
+                          *error = "'key' belongs inside a path: start one with 'path begin [CAR]'";
+                          return std::nullopt;
+                      }
+                      if (w.size() != 5 && w.size() != 8) {
+                          *error = "usage: key SECONDS X Y Z [YAW PITCH ROLL]";
+                          return std::nullopt;
+                      }
+                      float numbers[7] = {};
+                      for (size_t i = 1; i < w.size(); ++i) {
+                          auto number = FiniteWord(w[i], error);
+                          if (!number) return std::nullopt;
+                          numbers[i - 1] = *number;
+                      }
+                      const PathKey key{numbers[0], {numbers[1], numbers[2], numbers[3]},
+                                        {numbers[4], numbers[5], numbers[6]}};
+                      if (MaybeRefused refused = parsing->open->path.Add(key)) {
+                          *error = refused->why;
+                          return std::nullopt;
+                      }
+                      return ScriptAction([](Session&, std::string*) { return true; });
+                  }});
+
+    language.AddParseScope({[parsing] { *parsing = {}; },
+                            [parsing](int line) { parsing->line = line; },
+                            [parsing]() -> std::optional<ScriptError> {
+                                if (!parsing->open) return std::nullopt;
+                                const int begun = parsing->open->beginLine;
+                                parsing->open.reset();
+                                return ScriptError{begun, "this path is never ended: add 'path end'"};
+                            }});
+}
+
+}  // namespace testbed

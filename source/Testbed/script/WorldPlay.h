@@ -1,0 +1,52 @@
+// Real play in a session: the ticked world (physics on), its trace recording, and trace
+// playback, moving the world each frame in place of the per-frame motion.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../host/Refusal.h"
+#include "../physics/PhysicsWorld.h"
+#include "../physics/WorldTrace.h"
+
+namespace testbed {
+
+class Session;
+
+class WorldPlay {
+public:
+    PhysicsWorld& physics() { return physics_; }
+    bool playing() const { return player_ != nullptr; }
+    bool recording() const { return recorder_.open(); }
+    // True while the ticks or a trace move the world, so the per-frame motion stays still.
+    bool drivesWorld() const { return physics_.running() || player_ != nullptr; }
+
+    // Physics on at the clock's reading: ends any playback, ticks start from here.
+    void StartPhysics(int64_t nowNs);
+    void StopPhysics() { physics_.Stop(); }
+
+    // Every tick from now on goes to the file, one line each.
+    MaybeRefused StartRecording(const std::string& path) { return recorder_.Open(path); }
+    MaybeRefused StopRecording() { return recorder_.Close(); }
+
+    // Plays a trace from the clock's reading: the world's own physics stops.
+    void Play(std::vector<TraceTick> ticks, int64_t nowNs);
+
+    // Moves the world to the session's clock: runs the due ticks (or applies the due trace
+    // lines) and fires each contact's ball hit. A refusal (a trace write that failed, a trace
+    // line the world cannot take) is returned once; the frame itself still completes.
+    MaybeRefused Advance(Session& session);
+
+private:
+    PhysicsWorld physics_;
+    TraceRecorder recorder_;
+    std::unique_ptr<TracePlayer> player_;
+};
+
+// The ball-hit event of a contact: the caller car, and a parameter block with the ball and
+// the contact point; logged as a `hit` record marked as coming from a contact.
+void FireContactHit(Session& session, const std::string& car, Vector point);
+
+}  // namespace testbed

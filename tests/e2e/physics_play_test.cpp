@@ -1,0 +1,156 @@
+// Real play end to end: cars' boxes meet the ball in the ticked world, the plug-in sees the
+// hits and the flip resets a game would give it, and traces play back the same run.
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "Testbed.h"
+#include "Testbed/script/DrawLog.h"
+
+namespace e2e {
+namespace {
+
+const LinearColor kReset{248, 248, 51, 255};
+
+// A resting ball at the origin and the local car driving through it at 600 u/s along +X.
+std::string DriveThrough() {
+    return OfflineGameWithBall("0 0 92.75") +
+           "car place -300 0 17\n"
+           "physics on\n"
+           "path begin\n"
+           "key 0 -300 0 17\n"
+           "key 1 300 0 17\n"
+           "path end\n";
+}
+
+// The local car hangs upside down in the air under a falling ball, its wheels up.
+std::string UpsideDownUnderTheBall() {
+    return OfflineGameWithBall("0 0 400") +
+           "car place -14 0 300\n"
+           "physics on\n"
+           "path begin local\n"
+           "key 0 -14 0 300 0 0 180\n"
+           "key 2 -14 0 300 0 0 180\n"
+           "path end\n";
+}
+
+std::vector<std::string> HitRecords(const std::string& log) {
+    std::vector<std::string> hits;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("\"hit\":") != std::string::npos) hits.push_back(line);
+    return hits;
+}
+
+float Distance(Vector a, Vector b) { return std::hypot(a.X - b.X, a.Y - b.Y, a.Z - b.Z); }
+
+TEST_F(Testbed, APathThroughTheBallHitsItOnceAtTheTickAndPointWorkedOutByHand) {
+    std::ostringstream log;
+    testbed::DrawLogWriter writer(log);
+    session->SetLog(&writer);
+    // Tick 29 (241666666 ns after physics starts) is the first whose box reaches the ball:
+    // the nose's top edge at (-82, 0, 56) (see the unit test of the same drive).
+    Run(DriveThrough() + "frames 1 241666665ns\n");
+    EXPECT_TRUE(HitRecords(log.str()).empty()) << "tick 28 ran, tick 29 is one nanosecond away";
+    EXPECT_TRUE(Crosses(LastFrame()).empty());
+
+    Run("frames 1 1ns\n");
+    auto hits = HitRecords(log.str());
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_NE(hits[0].find(R"("hit":{"car":"local","contact":[-81.999985,0,56],"from":"contact"})"), std::string::npos)
+        << hits[0];
+    // The frame shows tick 29, so the cross sits at the contact point itself.
+    const auto crosses = Crosses(LastFrame());
+    ASSERT_EQ(crosses.size(), 1u);
+    EXPECT_LT(Distance(crosses[0].world, {-82, 0, 56}), 1e-3f);
+
+    Run("frames 120\n");
+    EXPECT_EQ(HitRecords(log.str()).size(), 1u) << "the car drives on; the ball it sent away is not hit again";
+    EXPECT_EQ(session->hitsFired, 1);
+}
+
+TEST_F(Testbed, WheelsOnTheBallInTheAirGiveTheFlipBackAndThePluginDrawsTheReset) {
+    std::ostringstream log;
+    testbed::DrawLogWriter writer(log);
+    session->SetLog(&writer);
+    Run(UpsideDownUnderTheBall() + "frames 1\ndodge\nframes 1\n");
+    const testbed::Actor* car = host().world().FindCar("local");
+    ASSERT_FALSE(car->hasFlip) << "the dodge spent it";
+
+    // The ball falls onto the wheels; no script line touches the flip.
+    std::optional<Cross> reset;
+    for (int frame = 0; frame < 60 && !reset; ++frame) {
+        Run("frames 1\n");
+        for (const Cross& cross : Crosses(LastFrame()))
+            if (SameColor(cross.color, kReset)) reset = cross;
+    }
+    ASSERT_TRUE(reset) << "no reset cross within a second";
+    EXPECT_TRUE(car->hasFlip);
+    EXPECT_FALSE(car->wheelsOnGround) << "wheels on the ball are still in the air";
+    ASSERT_EQ(HitRecords(log.str()).size(), 1u) << "the same touch is a ball hit";
+
+    // The detector's point: on the ball's surface, towards the car's origin.
+    const Vector ball = host().world().Find(host().world().ball())->location;
+    const Vector towards = car->location - ball;
+    const float length = std::hypot(towards.X, towards.Y, towards.Z);
+    const Vector expected = ball + towards * (testbed::World::kBallRadius / length);
+    EXPECT_LT(Distance(reset->world, expected), 1e-3f);
+}
+
+TEST_F(Testbed, ARecordedTracePlayedBackGivesTheSameDrawLog) {
+    const std::string trace = ::testing::TempDir() + "/played-back.jsonl";
+    std::ostringstream recorded;
+    {
+        testbed::DrawLogWriter writer(recorded);
+        session->SetLog(&writer);
+        Run(UpsideDownUnderTheBall() + "world record " + trace + "\nframes 3\ndodge\nframes 90\nworld record off\n");
+        session->SetLog(nullptr);
+    }
+    TearDown();
+    SetUp();
+    std::ostringstream played;
+    testbed::DrawLogWriter writer(played);
+    session->SetLog(&writer);
+    Run(OfflineGameWithBall("0 0 400") + "car place -14 0 300\nworld play " + trace + "\nframes 93\n");
+    ASSERT_GE(HitRecords(recorded.str()).size(), 2u) << "the run hit the ball";
+    EXPECT_EQ(played.str(), recorded.str());
+}
+
+TEST_F(Testbed, BadPathsAndTracesAreRefusedWithTheirLine) {
+    const std::string trace = ::testing::TempDir() + "/bad.jsonl";
+    const std::string line1 = R"({"time_ns":100,"ball":null,"cars":[],"hits":[]})";
+    const struct {
+        const char* label;
+        std::string traceText;  // written to `trace` first, when not empty
+        std::string script;
+        int line;
+        std::string reason;
+    } cases[] = {
+        {"a path going back in time", "", "path begin\nkey 1 0 0 17\nkey 0.5 0 0 17\npath end\n", 3,
+         "key times must go forward"},
+        {"a NaN position", "", "path begin\nkey 0 nan 0 17\nkey 1 0 0 17\nkey 2 0 0 17\npath end\n", 2,
+         "'nan' is not a finite number"},
+        {"an infinite orientation", "", "path begin\nkey 0 0 0 17 inf 0 0\nkey 1 0 0 17\nkey 2 0 0 17\npath end\n", 2,
+         "'inf' is not a finite number"},
+        {"a path never ended", "", "game offline\npath begin\nkey 0 0 0 17\n", 2, "this path is never ended"},
+        {"a key outside a path", "", "key 0 0 0 17\n", 1, "'key' belongs inside a path"},
+        {"a trace line that does not parse", line1 + "\n{\"time_ns\":\n", "game offline\nworld play " + trace + "\n",
+         2, trace + ":2: not a JSON line"},
+        {"a trace going back in time", line1 + "\n" + R"({"time_ns":99,"ball":null,"cars":[],"hits":[]})" + "\n",
+         "game offline\nworld play " + trace + "\n", 2, trace + ":2: time goes backwards"},
+        {"a trace that cannot be written", "", "game offline\nworld record /dev/full\nphysics on\nframes 1\n", 4,
+         "/dev/full: writing the trace failed: No space left on device"},
+        {"a dodge without physics", "", "game offline\ncar place 0 0 300\ndodge\n", 3, "use 'physics on' first"},
+    };
+    for (const auto& c : cases) {
+        TearDown();  // a fresh session for each case
+        SetUp();
+        if (!c.traceText.empty()) std::ofstream(trace) << c.traceText;
+        const testbed::ScriptError error = RunRefused(c.script);
+        EXPECT_EQ(error.line, c.line) << c.label;
+        EXPECT_NE(error.reason.find(c.reason), std::string::npos) << c.label << ": " << error.reason;
+    }
+}
+
+}  // namespace
+}  // namespace e2e
