@@ -11,10 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <utility>
 
 #include "GlyphText.h"
+#include "PageText.h"
 #include "Testbed/host/Numbers.h"
 
 namespace testbed::ui {
@@ -23,17 +23,6 @@ ImVec2 ScreenRect::Center() const {
     return ImVec2(std::floor((minX + maxX) * 0.5f), std::floor((minY + maxY) * 0.5f));
 }
 
-const char* RowKindName(RowKind kind) {
-    switch (kind) {
-        case RowKind::Text: return "text";
-        case RowKind::Separator: return "separator";
-        case RowKind::Button: return "button";
-        case RowKind::Checkbox: return "checkbox";
-        case RowKind::Slider: return "slider";
-        case RowKind::Color: return "color";
-    }
-    return "?";
-}
 
 namespace {
 
@@ -48,8 +37,6 @@ ImGuiID SwatchId(std::string_view label, ImGuiID windowId) {
     return IdOf("##ColorButton", IdOf(label, windowId));
 }
 ImGuiID PickerId(std::string_view label, ImGuiID windowId) { return IdOf("picker", IdOf(label, windowId)); }
-
-PageRow ReadLine(const std::string& line);
 
 }  // namespace
 
@@ -199,12 +186,8 @@ Checked<Widget> UiDriver::Locate(std::string_view label) {
         return Refuse(name, "no widget labelled '" + name + "' on the page");
     }
     Widget widget{name, RowKind::Text, *rect, id};
-    std::istringstream captured(ui_.Clipboard());
-    std::string line;
-    while (std::getline(captured, line)) {
-        const size_t end = line.find_last_not_of(" \r");
-        if (end == std::string::npos) continue;
-        const PageRow row = ReadLine(line.substr(0, end + 1));
+    for (const std::string& line : SplitCapturedLines(ui_.Clipboard())) {
+        const PageRow row = ReadCapturedLine(line);
         if (row.label == label && row.kind != RowKind::Text) {
             widget.kind = row.kind;
             break;
@@ -230,62 +213,20 @@ Checked<Widget> UiDriver::LocateColor(std::string_view label) {
 // [SECTION] Reading the page
 
 std::vector<std::string> UiDriver::PageLines() {
-    std::vector<std::string> lines;
     if (PageWindow() == nullptr) {
-        return lines;
+        return {};
     }
     MoveMouseAway();
     ui_.SetClipboard("");
     settings_.CaptureTextInNextDraw();
     RunFrames(1);
-    std::istringstream captured(ui_.Clipboard());
-    std::string line;
-    while (std::getline(captured, line)) {
-        const size_t end = line.find_last_not_of(" \r");
-        if (end == std::string::npos) {
-            continue;
-        }
-        lines.push_back(line.substr(0, end + 1));
-    }
-    return lines;
+    return SplitCapturedLines(ui_.Clipboard());
 }
-
-namespace {
-
-// What a captured line says by its form alone. Dear ImGui decorates what it captures:
-// a checkbox as "[x] label" or "[ ] label", a button as "[ label ]", a slider as
-// "{ value } label", a separator as a line of dashes; texts and colour labels stay bare.
-PageRow ReadLine(const std::string& line) {
-    PageRow row;
-    row.label = line;
-    auto startsWith = [&](std::string_view prefix) { return line.rfind(prefix, 0) == 0; };
-    if (line.find_first_not_of('-') == std::string::npos) {
-        row.kind = RowKind::Separator;
-        row.label.clear();
-    } else if (startsWith("[x] ") || startsWith("[ ] ")) {
-        row.kind = RowKind::Checkbox;
-        row.label = line.substr(4);
-        row.value = std::string(1, line[1] == 'x' ? '1' : '0');
-    } else if (startsWith("[ ") && line.size() > 4 && line.ends_with(" ]")) {
-        row.kind = RowKind::Button;
-        row.label = line.substr(2, line.size() - 4);
-    } else if (startsWith("{ ")) {
-        const size_t close = line.find(" } ");
-        if (close != std::string::npos && ParseDouble(line.substr(2, close - 2)).ok()) {
-            row.kind = RowKind::Slider;
-            row.value = line.substr(2, close - 2);
-            row.label = line.substr(close + 3);
-        }
-    }
-    return row;
-}
-
-}  // namespace
 
 std::vector<PageRow> UiDriver::Rows() {
     std::vector<PageRow> rows;
     for (const std::string& line : PageLines()) {
-        PageRow row = ReadLine(line);
+        PageRow row = ReadCapturedLine(line);
         switch (row.kind) {
             case RowKind::Separator:
                 break;
@@ -311,7 +252,7 @@ std::vector<PageRow> UiDriver::Rows() {
 
 std::optional<std::string> UiDriver::SliderValue(std::string_view label) {
     for (const std::string& line : PageLines()) {
-        const PageRow row = ReadLine(line);
+        const PageRow row = ReadCapturedLine(line);
         if (row.kind == RowKind::Slider && row.label == label) {
             return row.value;
         }

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "PageText.h"
 #include "SettingsHost.h"
 #include "Testbed/host/Refusal.h"
 #include "UiHost.h"
@@ -45,16 +46,6 @@ struct ScreenRect {
     float maxY = 0.0f;
     // The whole pixel nearest the middle: the pointer only ever stands on whole pixels.
     ImVec2 Center() const;
-};
-
-enum class RowKind { Text, Separator, Button, Checkbox, Slider, Color };
-const char* RowKindName(RowKind kind);
-
-// One visual line of the page.
-struct PageRow {
-    RowKind kind = RowKind::Text;
-    std::string label;  // the widget's label, or the text of a text line; empty for separators
-    std::string value;  // a slider's value as displayed ("15.000", "5"); a checkbox's "1" or "0"
 };
 
 // A widget of the page found by its label: where it is and what it is, known before any
