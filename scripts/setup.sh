@@ -11,6 +11,8 @@ packages=(
   libwebp-dev
   nlohmann-json3-dev
   xvfb xauth
+  # The fuzz harnesses: clang and its sanitizer and libFuzzer runtimes.
+  clang libclang-rt-14-dev
 )
 # The Windows module's cross-build and its loader run under Wine.
 if [[ "${ORBWICK_WINDOWS:-1}" == 1 ]]; then
