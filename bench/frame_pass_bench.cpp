@@ -7,16 +7,16 @@
 
 #include "AllocationCounter.h"
 #include "Testbed/script/Script.h"
+#include "Testbed/script/ScriptRun.h"
 
 namespace {
 
 void RunOrDie(testbed::Session& session, const std::string& text) {
     testbed::ScriptLanguage language;
-    std::vector<testbed::ScriptError> errors;
-    auto script = testbed::Script::Parse(text, language, &errors);
-    testbed::ScriptError error;
-    if (!script || !script->Run(session, &error)) {
-        std::fprintf(stderr, "bench setup refused: %s\n", script ? error.reason.c_str() : errors[0].reason.c_str());
+    auto script = testbed::Script::Parse(text, language);
+    const testbed::MaybeRefused refused = script ? testbed::RunToEnd(*script, session) : script.refusal().parts.front();
+    if (refused) {
+        std::fprintf(stderr, "bench setup refused: %s\n", refused->why.c_str());
         std::abort();
     }
 }

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "Testbed/app/FrameCapture.h"
-#include "Testbed/ui/PageCommands.h"
+#include "Testbed/app/Workbench.h"
 
 namespace {
 
@@ -22,17 +22,15 @@ void DefaultScenario(benchmark::State& state) {
     int frames = 0;
     for (auto _ : state) {
         std::filesystem::remove_all(folder);
-        testbed::Session session(testbed::SessionOptions{ORBWICK_PLUGIN_DIR, false});
-        testbed::ui::SessionPage page(session);
-        testbed::ScriptLanguage language;
-        testbed::ui::AddPageCommands(language, page);
-        std::vector<testbed::ScriptError> errors;
-        auto script = testbed::Script::Parse(text.str(), language, &errors);
-        if (!script) std::abort();
+        testbed::Workbench bench(testbed::SessionOptions{ORBWICK_PLUGIN_DIR, false});
+        testbed::Session& session = bench.session();
+        testbed::ui::SessionPage& page = bench.page();
+        auto script = bench.Parse(text.str());
+        if (!script || !script->PlannedFrames()) std::abort();
         testbed::CaptureOptions options;
         options.folder = folder;
         options.pngEvery = int(state.range(0));
-        options.plannedFrames = script->PlannedFrames();
+        options.plannedFrames = int(*script->PlannedFrames());
         testbed::FrameCapture capture(options, 1280, 720);
         page.SetBeforeFirstUiFrame([&] {
             capture.target().MakeCurrent();
@@ -41,8 +39,7 @@ void DefaultScenario(benchmark::State& state) {
             capture.renderer().BeginImGuiFrame();
         });
         session.AddFrameObserver([&](testbed::Session& s) { capture.Capture(s, page.DrawData()); });
-        testbed::ScriptError error;
-        if (!script->Run(session, &error)) std::abort();
+        if (testbed::RunToEnd(*script, session)) std::abort();
         capture.Finish();
         frames = session.frame();
         if (capture.renderer().ImGuiBackendReady()) {

@@ -16,20 +16,18 @@ void Testbed::SetUp() {
 void Testbed::TearDown() { session.reset(); }
 
 void Testbed::Run(const std::string& script) {
-    std::vector<testbed::ScriptError> errors;
-    auto parsed = testbed::Script::Parse(script, language, &errors);
-    ASSERT_TRUE(parsed) << "line " << errors.front().line << ": " << errors.front().reason;
-    testbed::ScriptError error;
-    ASSERT_TRUE(parsed->Run(*session, &error)) << "line " << error.line << ": " << error.reason;
+    auto parsed = testbed::Script::Parse(script, language);
+    ASSERT_TRUE(parsed) << "line " << parsed.refusal().parts.front().line << ": " << parsed.refusal().parts.front().why;
+    const testbed::MaybeRefused refused = testbed::RunToEnd(*parsed, *session);
+    ASSERT_FALSE(refused) << "line " << refused->line << ": " << refused->why;
 }
 
-testbed::ScriptError Testbed::RunRefused(const std::string& script) {
-    std::vector<testbed::ScriptError> errors;
-    auto parsed = testbed::Script::Parse(script, language, &errors);
-    if (!parsed) return errors.front();
-    testbed::ScriptError error;
-    EXPECT_FALSE(parsed->Run(*session, &error)) << "the script was expected to be refused";
-    return error;
+testbed::Refusal Testbed::RunRefused(const std::string& script) {
+    auto parsed = testbed::Script::Parse(script, language);
+    if (!parsed) return parsed.refusal().parts.front();
+    const testbed::MaybeRefused refused = testbed::RunToEnd(*parsed, *session);
+    EXPECT_TRUE(refused) << "the script was expected to be refused";
+    return refused.value_or(testbed::Refusal{});
 }
 
 std::vector<Cross> Testbed::Crosses(const std::vector<JournalEntry>& f) {

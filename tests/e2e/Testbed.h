@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Testbed/script/Script.h"
+#include "Testbed/script/ScriptRun.h"
 
 namespace e2e {
 
@@ -38,7 +39,7 @@ protected:
     // Parses and runs a script; a parse error or a refused line fails the test.
     void Run(const std::string& script);
     // Runs a script that must be refused; returns the refusal.
-    testbed::ScriptError RunRefused(const std::string& script);
+    testbed::Refusal RunRefused(const std::string& script);
 
     testbed::Host& host() { return session->host(); }
     const std::vector<JournalEntry>& LastFrame() const { return frames.back(); }

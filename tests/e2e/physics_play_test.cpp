@@ -148,7 +148,7 @@ TEST_F(Testbed, BadPathsAndTracesAreRefusedWithTheirLine) {
         if (!c.traceText.empty()) std::ofstream(trace) << c.traceText;
         const testbed::ScriptError error = RunRefused(c.script);
         EXPECT_EQ(error.line, c.line) << c.label;
-        EXPECT_NE(error.reason.find(c.reason), std::string::npos) << c.label << ": " << error.reason;
+        EXPECT_NE(error.why.find(c.reason), std::string::npos) << c.label << ": " << error.why;
     }
 }
 

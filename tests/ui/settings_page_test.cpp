@@ -12,6 +12,7 @@
 
 #include "SettingsHost.h"
 #include "Testbed/script/Script.h"
+#include "Testbed/script/ScriptRun.h"
 #include "UiDriver.h"
 #include "UiHost.h"
 
@@ -50,11 +51,10 @@ protected:
     void TearDown() override { session.reset(); }
 
     void Run(const std::string& script) {
-        std::vector<testbed::ScriptError> errors;
-        auto parsed = testbed::Script::Parse(script, language, &errors);
-        ASSERT_TRUE(parsed) << errors.front().reason;
-        testbed::ScriptError error;
-        ASSERT_TRUE(parsed->Run(*session, &error)) << error.reason;
+        auto parsed = testbed::Script::Parse(script, language);
+        ASSERT_TRUE(parsed) << parsed.refusal().parts.front().why;
+        const testbed::MaybeRefused refused = testbed::RunToEnd(*parsed, *session);
+        ASSERT_FALSE(refused) << refused->why;
     }
 
     // The host calls that write or hand work over, as "operation name [value]".

@@ -1,12 +1,18 @@
-// Script parsing: every bad line is found and named by number before anything runs.
+// Scripts: every bad line is found and named by number before anything runs; a run is a
+// cursor stepped frame by frame, and a line that would run the clock out is refused whole.
 #include <gtest/gtest.h>
 
 #include "Testbed/script/Script.h"
+#include "Testbed/script/ScriptRun.h"
 
 namespace {
 
+using testbed::Refusal;
 using testbed::Script;
 using testbed::ScriptLanguage;
+using testbed::ScriptRun;
+using testbed::Session;
+using testbed::SessionOptions;
 
 TEST(ScriptParse, ListsEveryBadLineWithItsNumberAndReason) {
     const std::string text =
@@ -20,35 +26,106 @@ TEST(ScriptParse, ListsEveryBadLineWithItsNumberAndReason) {
         "ring_color #FF0000\n"     // console line: checked when it runs
         "car flip sideways\n";     // 9
     ScriptLanguage language;
-    std::vector<testbed::ScriptError> errors;
-    EXPECT_FALSE(Script::Parse(text, language, &errors));
+    auto parsed = Script::Parse(text, language);
+    ASSERT_FALSE(parsed);
+    const std::vector<Refusal>& bad = parsed.refusal().parts;
     std::vector<int> lines;
-    for (const auto& e : errors) lines.push_back(e.line);
+    for (const auto& e : bad) lines.push_back(e.line);
     EXPECT_EQ(lines, (std::vector<int>{3, 5, 6, 7, 9}));
-    EXPECT_EQ(errors[0].reason, "usage: ball place X Y Z, ball velocity VX VY VZ, ball remove");
-    EXPECT_EQ(errors[3].reason.rfind("'three' is not a number", 0), 0u) << errors[3].reason;
+    EXPECT_EQ(bad[0].why, "usage: ball place X Y Z, ball velocity VX VY VZ, ball remove");
+    EXPECT_EQ(bad[3].why.rfind("'three' is not a number", 0), 0u) << bad[3].why;
+    EXPECT_EQ(parsed.refusal().ExitStatus(), 1);
 }
 
 TEST(ScriptParse, CommentsBlankLinesAndConsoleLinesAreAccepted) {
     ScriptLanguage language;
-    std::vector<testbed::ScriptError> errors;
-    auto script = Script::Parse("// note\n  # indented note\n\nring_size 30\nframes 2 1/30s\n", language, &errors);
+    auto script = Script::Parse("// note\n  # indented note\n\nring_size 30\nframes 2 1/30s\n", language);
     ASSERT_TRUE(script);
     ASSERT_EQ(script->steps().size(), 2u);
     EXPECT_EQ(script->steps()[0].line, 4);
-    EXPECT_EQ(script->PlannedFrames(), 2);
+    EXPECT_EQ(*script->PlannedFrames(), 2);
 }
 
-TEST(ScriptParse, RefusedLineAtRunTimeStopsTheRunWithItsNumber) {
+TEST(ScriptRun, RefusedLineAtRunTimeStopsTheRunWithItsNumber) {
     ScriptLanguage language;
-    auto script = Script::Parse("game offline\nno_such_variable 3\nframes 1\n", language, nullptr);
+    auto script = Script::Parse("game offline\nno_such_variable 3\nframes 1\n", language);
     ASSERT_TRUE(script);
-    testbed::Session session(testbed::SessionOptions{});
-    testbed::ScriptError error;
-    EXPECT_FALSE(script->Run(session, &error));
-    EXPECT_EQ(error.line, 2);
-    EXPECT_EQ(error.reason, "unknown variable or command 'no_such_variable'");
+    Session session(SessionOptions{});
+    ScriptRun run(*script, session);
+    EXPECT_EQ(run.RunToEnd(), ScriptRun::State::Refused);
+    ASSERT_TRUE(run.refusal());
+    EXPECT_EQ(run.refusal()->line, 2);
+    EXPECT_EQ(run.refusal()->why, "unknown variable or command 'no_such_variable'");
     EXPECT_EQ(session.frame(), 0) << "nothing after the refused line runs";
+}
+
+TEST(ScriptRun, StepsStopInsideALineAndResumeWhereTheyStopped) {
+    ScriptLanguage language;
+    auto script = Script::Parse("game offline\nframes 3\nwait 1s\nframes 1\n", language);
+    ASSERT_TRUE(script);
+    Session session(SessionOptions{});
+    ScriptRun run(*script, session);
+    for (int frame = 1; frame <= 3; ++frame) {
+        SCOPED_TRACE(frame);
+        ASSERT_EQ(run.StepFrame(), ScriptRun::State::AtFrame);
+        EXPECT_EQ(session.frame(), frame);
+        ASSERT_NE(run.current(), nullptr);
+        EXPECT_EQ(run.current()->line, 2) << "stopped inside 'frames 3'";
+    }
+    const int64_t before = session.host().clock().Now();
+    ASSERT_EQ(run.StepFrame(), ScriptRun::State::AtFrame);
+    EXPECT_EQ(run.current()->line, 4);
+    EXPECT_EQ(session.host().clock().Now() - before, 1'000'000'000 + testbed::kDefaultFrameStepNs);
+    EXPECT_EQ(run.StepFrame(), ScriptRun::State::Finished);
+    EXPECT_EQ(session.frame(), 4);
+    EXPECT_EQ(run.current(), nullptr);
+}
+
+TEST(ScriptRun, AbandonedInsideALineRunsNoMoreFrames) {
+    ScriptLanguage language;
+    auto script = Script::Parse("frames 100\nframes 5\n", language);
+    ASSERT_TRUE(script);
+    Session session(SessionOptions{});
+    {
+        ScriptRun run(*script, session);
+        ASSERT_EQ(run.StepFrame(), ScriptRun::State::AtFrame);
+        ASSERT_EQ(run.StepFrame(), ScriptRun::State::AtFrame);
+    }
+    EXPECT_EQ(session.frame(), 2);
+}
+
+// Lines that would take the 64-bit clock past its range are refused whole, with their
+// number; the clock can still be set back.
+TEST(ScriptRun, ClockPastItsRangeIsRefused) {
+    struct Case {
+        const char* label;
+        const char* script;
+        int line;  // 0: the script runs
+    };
+    const Case cases[] = {
+        {"two huge frames", "frames 2 9e18ns\n", 1},
+        {"a huge step", "step 9e18ns\nframes 1\nframes 1\n", 3},
+        {"waits that add up", "wait 4e18ns\nwait 4e18ns\nwait 4e18ns\n", 3},
+        {"a wait after frames", "clock start 9223372036854775000ns\nframes 1 500ns\nwait 500ns\n", 3},
+        {"clock start sets it back", "wait 9e18ns\nclock start 0s\nwait 9e18ns\nframes 2\n", 0},
+    };
+    ScriptLanguage language;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto script = Script::Parse(c.script, language);
+        ASSERT_TRUE(script);
+        Session session(SessionOptions{});
+        ScriptRun run(*script, session);
+        run.RunToEnd();
+        if (c.line == 0) {
+            EXPECT_EQ(run.state(), ScriptRun::State::Finished) << run.refusal()->why;
+            continue;
+        }
+        ASSERT_EQ(run.state(), ScriptRun::State::Refused);
+        EXPECT_EQ(run.refusal()->line, c.line);
+        EXPECT_NE(run.refusal()->why.find("past the largest reading"), std::string::npos) << run.refusal()->why;
+        EXPECT_GE(session.host().clock().Now(), 0) << "the clock never wraps";
+    }
 }
 
 }  // namespace

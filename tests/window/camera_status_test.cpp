@@ -7,6 +7,7 @@
 #include "Testbed/app/OrbitCamera.h"
 #include "Testbed/app/StatusPanel.h"
 #include "Testbed/script/Script.h"
+#include "Testbed/script/ScriptRun.h"
 
 namespace testbed {
 namespace {
@@ -90,12 +91,11 @@ StatusFacts FactsAfter(const std::string& text) {
     StatusFacts seen;
     session.AddFrameObserver([&](Session& s) { seen = StatusOf(s); });
     ScriptLanguage language;
-    std::vector<ScriptError> errors;
-    auto script = Script::Parse(text, language, &errors);
-    EXPECT_TRUE(script) << (errors.empty() ? "" : errors.front().reason);
-    ScriptError error;
+    auto script = Script::Parse(text, language);
+    EXPECT_TRUE(script) << (script ? "" : script.refusal().parts.front().why);
     if (script) {
-        EXPECT_TRUE(script->Run(session, &error)) << error.line << ": " << error.reason;
+        const MaybeRefused refused = RunToEnd(*script, session);
+        EXPECT_FALSE(refused) << refused->line << ": " << refused->why;
     }
     return seen;
 }

@@ -1,12 +1,11 @@
 // The live window: a script played in real time, with a mouse camera, the settings page,
 // a status panel and a console.
 //
-// How it runs. Script lines run synchronously and `frames N` loops Session::RunFrame, so the
-// window hangs on a frame observer: after every game frame it shows the picture, reads the
-// mouse and keys, holds while paused and sleeps until the frame's time is up. The virtual
-// clock still drives the plug-in, so every game frame is the one a headless run draws.
-// Restart and quit unwind the run with an exception that only this file throws and catches;
-// the Session and its plug-ins are then destroyed the normal way.
+// How it runs. The window steps the script's cursor (ScriptRun) one game frame at a time:
+// after every frame it shows the picture, reads the mouse and keys, holds while paused and
+// sleeps until the frame's time is up, then steps again. The virtual clock still drives the
+// plug-in, so every game frame is the one a headless run draws. Restart and quit end the
+// loop; the cursor, the session and its plug-ins are then destroyed the normal way.
 //
 // The UI. The session's settings page draws into the testbed's Dear ImGui context; here that
 // context gets the window's real pointer and keys (Dear ImGui's GLFW backend) and one UI
@@ -44,7 +43,8 @@
 #include "../render/Renderer.h"
 #include "../render/WindowTarget.h"
 #include "../script/Script.h"
-#include "../ui/PageCommands.h"
+#include "../script/ScriptRun.h"
+#include "Workbench.h"
 #include "FrameCapture.h"
 #include "OrbitCamera.h"
 #include "StatusPanel.h"
@@ -63,11 +63,6 @@ constexpr auto kFallBehindLimit = std::chrono::milliseconds(250);  // then pacin
 constexpr size_t kConsoleLinesKept = 100;
 constexpr float kConsoleWidth = 500.0f;         // pixels, at the display's bottom-right corner
 constexpr float kConsoleHeight = 150.0f;
-
-// Thrown by the frame observer to end a run; caught by LiveWindow::PlayOnce only.
-struct StopRun {
-    bool restart = false;
-};
 
 // [SECTION] Picture buffer
 //
@@ -152,6 +147,7 @@ public:
 
 private:
     enum class ScriptState { Running, Done, Refused };
+    enum class Stop { None, Restart, Quit };
     // A key (or button) press, or a console line typed, handled between UI frames.
     struct Request {
         std::optional<WindowKey> key;
@@ -159,11 +155,11 @@ private:
     };
 
     bool PlayOnce();  // true when a restart was asked for
-    void RunScript(const Script& script);
+    void NoteScriptState(const ScriptRun& run);
     void AttachUi();
     void DetachUi();
 
-    void AfterGameFrame();
+    void PresentFrame();
     void TakeFrame();
     void RedrawCanvas();
     void Show(bool counted);
@@ -174,7 +170,8 @@ private:
 
     void PollInput();
     void HandleRequests();
-    [[noreturn]] void Stop(bool restart);
+    void RequestStop(Stop stop);
+    bool stopping() const { return stop_ != Stop::None; }
     void ToggleSettings();
     void RunConsoleLine(const std::string& line);
     void AddConsoleLine(std::string line);
@@ -196,8 +193,9 @@ private:
     ui::SessionPage* page_ = nullptr;
     bool glfwBackend_ = false;
     ScriptState scriptState_ = ScriptState::Running;
-    const Script::Step* currentStep_ = nullptr;
-    ScriptError refusal_;
+    const ScriptRun* run_ = nullptr;
+    Refusal refusal_;
+    Stop stop_ = Stop::None;
     bool lastRunRefused_ = false;
     SceneFrame scene_;      // the picture of the last game frame (or of the last redraw)
     StatusFacts facts_;
@@ -346,17 +344,20 @@ void LiveWindow::HandleRequests() {
                 }
                 break;
             case WindowKey::Restart:
-                Stop(true);
+                RequestStop(Stop::Restart);
+                return;
             case WindowKey::Quit:
                 SaveScreenshot();
-                Stop(false);
+                RequestStop(Stop::Quit);
+                return;
         }
     }
 }
 
-void LiveWindow::Stop(bool restart) {
+void LiveWindow::RequestStop(Stop stop) {
     session_->Flush();  // the frame on screen reaches the draw log
-    throw StopRun{restart};
+    stop_ = stop;
+    requests_.clear();
 }
 
 void LiveWindow::ToggleSettings() {
@@ -405,11 +406,11 @@ void LiveWindow::DrawControls() {
     }
     switch (scriptState_) {
         case ScriptState::Running:
-            if (currentStep_) {
+            if (const Script::Step* step = run_ ? run_->current() : nullptr) {
                 ImGui::SameLine();
-                ImGui::TextDisabled("at line %d:", currentStep_->line);
+                ImGui::TextDisabled("at line %d:", step->line);
                 ImGui::SameLine();
-                ImGui::TextUnformatted(currentStep_->text.c_str());
+                ImGui::TextUnformatted(step->text.c_str());
             }
             break;
         case ScriptState::Done:
@@ -418,7 +419,7 @@ void LiveWindow::DrawControls() {
             break;
         case ScriptState::Refused:
             ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.4f, 0.35f, 1.0f));
-            ImGui::TextWrapped("line %d refused: %s", refusal_.line, refusal_.reason.c_str());
+            ImGui::TextWrapped("line %d refused: %s", refusal_.line, refusal_.why.c_str());
             ImGui::PopStyleColor();
             break;
     }
@@ -467,14 +468,15 @@ void LiveWindow::DrawConsole() {
 
 // [SECTION] Showing a frame
 
-void LiveWindow::AfterGameFrame() {
+void LiveWindow::PresentFrame() {
     Session& session = *session_;
     const int64_t now = session.host().clock().Now();
-    const int64_t step =
-        lastClock_ < 0 ? session.frameStep() : std::clamp<int64_t>(now - lastClock_, 0, kLongestStillNs);
+    // Real time follows the virtual clock, a long stretch (a huge step, a `wait`) capped,
+    // the first frame's too.
+    const int64_t step = std::clamp<int64_t>(lastClock_ < 0 ? session.frameStep() : now - lastClock_, 0, kLongestStillNs);
     lastClock_ = now;
-    TakeFrame();
     Show(true);
+    if (stopping()) return;
     if (!paused_) {
         // Real time: this frame stays on screen for its step of the virtual clock.
         const auto start = SteadyClock::now();
@@ -484,7 +486,7 @@ void LiveWindow::AfterGameFrame() {
         WaitUntil(deadline_);
     }
     if (paused_ && !stepOnce_) {
-        while (paused_ && !stepOnce_) {
+        while (paused_ && !stepOnce_ && !stopping()) {
             const auto next = SteadyClock::now() + kPictureInterval;
             RedrawCanvas();
             Show(true);
@@ -540,7 +542,7 @@ void LiveWindow::WaitUntil(SteadyClock::time_point until) {
             PollInput();
             HandleRequests();
         }
-        if (paused_ != wasPaused || stepOnce_) return;
+        if (paused_ != wasPaused || stepOnce_ || stopping()) return;
     }
 }
 
@@ -626,42 +628,36 @@ void LiveWindow::DetachUi() {
     glfwBackend_ = false;
 }
 
-void LiveWindow::RunScript(const Script& script) {
-    for (const Script::Step& step : script.steps()) {
-        currentStep_ = &step;
-        std::string reason;
-        if (!step.action(*session_, &reason)) {
-            session_->Flush();
-            refusal_ = {step.line, reason};
-            scriptState_ = ScriptState::Refused;
-            lastRunRefused_ = true;
-            std::fprintf(stderr, "%s:%d: %s\n", options_.scriptPath.c_str(), step.line, reason.c_str());
-            AddConsoleLine("line " + std::to_string(step.line) + " refused: " + reason);
-            return;
-        }
-    }
-    session_->Flush();
-    scriptState_ = ScriptState::Done;
+void LiveWindow::NoteScriptState(const ScriptRun& run) {
+    if (run.state() == ScriptRun::State::Finished) scriptState_ = ScriptState::Done;
+    if (run.state() != ScriptRun::State::Refused || scriptState_ == ScriptState::Refused) return;
+    refusal_ = *run.refusal();
+    scriptState_ = ScriptState::Refused;
+    lastRunRefused_ = true;
+    std::fprintf(stderr, "%s:%d: %s\n", options_.scriptPath.c_str(), refusal_.line, refusal_.why.c_str());
+    AddConsoleLine("line " + std::to_string(refusal_.line) + " refused: " + refusal_.why);
 }
 
 bool LiveWindow::PlayOnce() {
     // Declared first, so it outlives the session, which may still write while unloading.
     std::optional<DrawLogWriter> log;
     if (options_.log) log.emplace(*options_.log);
-    Session session(options_.session);
-    ui::SessionPage page(session);
-    ScriptLanguage language;
-    ui::AddPageCommands(language, page);
-    std::vector<ScriptError> errors;
-    const std::optional<Script> script = Script::Parse(options_.scriptText, language, &errors);
-    if (!script) throw RenderError("the script no longer parses");  // checked before the window opened
+    Workbench bench(options_.session);
+    Session& session = bench.session();
+    ui::SessionPage& page = bench.page();
+    const Checked<Script> script = bench.Parse(options_.scriptText);
+    if (!script) {  // checked before the window opened; a file cannot change under a string
+        std::fprintf(stderr, "testbed: %s\n", script.refusal().why.c_str());
+        lastRunRefused_ = true;
+        return false;
+    }
     if (log) session.SetLog(&*log);
     session.host().journal().setCallLogging(options_.callLogging);
 
     session_ = &session;
     page_ = &page;
     scriptState_ = ScriptState::Running;
-    currentStep_ = nullptr;
+    stop_ = Stop::None;
     lastRunRefused_ = false;
     lastClock_ = -1;
     paused_ = stepOnce_ = settingsWanted_ = false;
@@ -674,22 +670,32 @@ bool LiveWindow::PlayOnce() {
             window.DetachUi();
             window.session_ = nullptr;
             window.page_ = nullptr;
-            window.currentStep_ = nullptr;
+            window.run_ = nullptr;
         }
     } leave{*this};
     AttachUi();
     page.SetWindowOwnsUiFrames(true);
     page.SetExtraUi([this] { DrawWindows(); });
     session.AddConsoleObserver([this](const std::string& line) { AddConsoleLine(line); });
-    session.AddFrameObserver([this](Session&) { AfterGameFrame(); });
+    // The picture is taken while the frame's canvas calls are still in the journal.
+    session.AddFrameObserver([this](Session&) { TakeFrame(); });
 
-    try {
-        RunScript(*script);
-        // After the last line the world goes on, frame after frame, until the window closes.
-        for (;;) session.RunFrame(session.frameStep());
-    } catch (const StopRun& stop) {
-        return stop.restart;
+    // After the UI is attached: a run abandoned inside a page command finishes that line
+    // (without frames) while the page can still draw.
+    ScriptRun run(*script, session);
+    run_ = &run;
+    while (!stopping()) {
+        const int before = session.frame();
+        if (!run.done()) {
+            run.StepFrame();
+            NoteScriptState(run);
+        } else {
+            // After the last line the world goes on, frame after frame, until the window closes.
+            session.RunFrame(session.frameStep());
+        }
+        if (session.frame() != before) PresentFrame();
     }
+    return stop_ == Stop::Restart;
 }
 
 // [SECTION] Entry point

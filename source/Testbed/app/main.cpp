@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <string>
 
 #include "../render/RenderError.h"
 #include "../script/Script.h"
-#include "../ui/PageCommands.h"
+#include "../script/ScriptRun.h"
+#include "Workbench.h"
 #include "FrameCapture.h"
 #include "StatusPanel.h"
 #include "LiveWindow.h"
@@ -86,14 +88,9 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (arg == "--commands") {
-            testbed::ScriptLanguage language;
-            for (const auto& c : language.commands())
+            testbed::Workbench bench(options);
+            for (const auto& c : bench.language().commands())
                 std::printf("%s\n    %s\n", c.usage.c_str(), c.help.c_str());
-            testbed::Session session(options);
-            testbed::ui::SessionPage page(session);
-            testbed::ui::AddPageCommands(language, page);
-            const auto* c = language.Find("page");
-            std::printf("%s\n    %s\n", c->usage.c_str(), c->help.c_str());
             std::printf("NAME [VALUE...]\n    any other line is a host console line: a variable (print or set) or a command\n");
             return 0;
         } else if (arg == "--log") {
@@ -200,21 +197,17 @@ int main(int argc, char** argv) {
         logStream = &logFile;
     }
 
+    // Every line is checked before anything runs (the live window parses anew for each run).
+    auto printBadLines = [&](const testbed::Refusal& refused) {
+        for (const auto& e : refused.parts) std::fprintf(stderr, "%s:%d: %s\n", scriptPath.c_str(), e.line, e.why.c_str());
+        std::fprintf(stderr, "testbed: %s\n", refused.why.c_str());
+        return refused.ExitStatus();
+    };
     if (window) {
-        // Every line is checked before the window opens (with a session of its own: one host
-        // at a time); each run in the window parses the script anew.
         {
-            testbed::Session check(options);
-            testbed::ui::SessionPage page(check);
-            testbed::ScriptLanguage language;
-            testbed::ui::AddPageCommands(language, page);
-            std::vector<testbed::ScriptError> errors;
-            if (!testbed::Script::Parse(text.str(), language, &errors)) {
-                for (const auto& e : errors)
-                    std::fprintf(stderr, "%s:%d: %s\n", scriptPath.c_str(), e.line, e.reason.c_str());
-                std::fprintf(stderr, "testbed: %zu bad line(s); nothing was run\n", errors.size());
-                return 1;
-            }
+            testbed::Workbench check(options);
+            auto parsed = check.Parse(text.str());
+            if (!parsed) return printBadLines(parsed.refusal());
         }
         live.scriptPath = scriptPath;
         live.scriptText = text.str();
@@ -224,17 +217,11 @@ int main(int argc, char** argv) {
         return testbed::RunLiveWindow(live);
     }
 
-    testbed::Session session(options);
-    testbed::ui::SessionPage page(session);
-    testbed::ScriptLanguage language;
-    testbed::ui::AddPageCommands(language, page);
-    std::vector<testbed::ScriptError> errors;
-    auto script = testbed::Script::Parse(text.str(), language, &errors);
-    if (!script) {
-        for (const auto& e : errors) std::fprintf(stderr, "%s:%d: %s\n", scriptPath.c_str(), e.line, e.reason.c_str());
-        std::fprintf(stderr, "testbed: %zu bad line(s); nothing was run\n", errors.size());
-        return 1;
-    }
+    testbed::Workbench bench(options);
+    testbed::Session& session = bench.session();
+    testbed::ui::SessionPage& page = bench.page();
+    auto script = bench.Parse(text.str());
+    if (!script) return printBadLines(script.refusal());
 
     std::optional<testbed::DrawLogWriter> log;
     if (logStream) {
@@ -247,8 +234,14 @@ int main(int argc, char** argv) {
     testbed::StatusFacts status;  // of the frame being pictured
     bool pageSaved = false;       // settings-page.png written
     if (!renderDir.empty()) {
+        auto planned = script->PlannedFrames();
+        if (!planned) {
+            std::fprintf(stderr, "testbed: %s\n", planned.refusal().Message().c_str());
+            return 1;
+        }
         capture.folder = renderDir;
-        capture.plannedFrames = script->PlannedFrames();
+        // Only for the progress line and the default contact sheet.
+        capture.plannedFrames = int(std::min<int64_t>(*planned, std::numeric_limits<int>::max()));
         capture.progress = isatty(STDERR_FILENO);
         try {
             recorder = std::make_unique<testbed::FrameCapture>(capture, session.host().camera().width,
@@ -282,18 +275,17 @@ int main(int argc, char** argv) {
         page.DrawUiFrame();
     }
 
-    testbed::ScriptError error;
-    bool ok = false;
+    testbed::ScriptRun run(*script, session);
     try {
-        ok = script->Run(session, &error);
+        run.RunToEnd();
         if (recorder) std::fprintf(stderr, "testbed: %s in %s\n", recorder->Finish().c_str(), renderDir.c_str());
     } catch (const testbed::RenderError& e) {
         std::fprintf(stderr, "testbed: rendering failed: %s\n", e.what());
         return 2;
     }
-    if (!ok) {
-        std::fprintf(stderr, "%s:%d: %s\n", scriptPath.c_str(), error.line, error.reason.c_str());
-        return 1;
+    if (const testbed::MaybeRefused& refused = run.refusal()) {
+        std::fprintf(stderr, "%s:%d: %s\n", scriptPath.c_str(), refused->line, refused->why.c_str());
+        return refused->ExitStatus();
     }
     std::fprintf(stderr, "testbed: ran %zu line(s), %d frame(s)%s%s\n", script->steps().size(), session.frame(),
                  logPath.empty() || logPath == "-" ? "" : "; draw log: ",

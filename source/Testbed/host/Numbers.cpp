@@ -126,14 +126,22 @@ Checked<int> ParseInt(std::string_view text) {
 Checked<int64_t> ParseDuration(std::string_view text) {
     struct Unit {
         std::string_view suffix;
-        double nanoseconds;
+        int64_t nanoseconds;
     };
     // Longer suffixes first, so "ms" is not read as "s".
-    static constexpr Unit kUnits[] = {{"ns", 1.0}, {"us", 1e3}, {"ms", 1e6}, {"s", 1e9}};
+    static constexpr Unit kUnits[] = {{"ns", 1}, {"us", 1'000}, {"ms", 1'000'000}, {"s", 1'000'000'000}};
+    const Refusal tooLong = Refuse({}, Quoted(text) + " is longer than the clock can count (about 292 years)");
     const Refusal malformed = Refuse({}, Quoted(text) + " is not a duration like 16ms, 1/60s or 250000ns");
     for (const Unit& unit : kUnits) {
         if (!text.ends_with(unit.suffix)) continue;
         const std::string_view amount = text.substr(0, text.size() - unit.suffix.size());
+        // Whole amounts are counted exactly, whatever their size.
+        if (!amount.empty() && std::all_of(amount.begin(), amount.end(), IsDigit)) {
+            auto whole = ParseInteger(amount, 0, std::numeric_limits<int64_t>::max());
+            int64_t ns = 0;
+            if (!whole || __builtin_mul_overflow(*whole, unit.nanoseconds, &ns)) return tooLong;
+            return ns;
+        }
         auto unsignedDecimal = [](std::string_view part) -> Checked<double> {
             DecimalShape shape;
             if (!ReadDecimal(part, false, &shape)) return NotANumber(part);
@@ -150,10 +158,9 @@ Checked<int64_t> ParseDuration(std::string_view text) {
             if (!whole) return malformed;
             value = *whole;
         }
-        const double ns = std::round(value * unit.nanoseconds);
+        const double ns = std::round(value * double(unit.nanoseconds));
         // 2^63 is the first value an int64_t cannot hold.
-        if (!std::isfinite(ns) || ns >= 9223372036854775808.0)
-            return Refuse({}, Quoted(text) + " is longer than the clock can count (about 292 years)");
+        if (!std::isfinite(ns) || ns >= 9223372036854775808.0) return tooLong;
         return int64_t(ns);
     }
     return malformed;

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace testbed {
 
@@ -27,6 +28,7 @@ struct Refusal {
     std::string why;    // the reason, in words for the user
     int line = 0;       // the script line it came from, 1-based; 0 when no line is involved
     RefusalKind kind = RefusalKind::Line;
+    std::vector<Refusal> parts;  // the refusals this one gathers (every bad line of a script)
 
     // "what: why" — the caller adds the file and line where it has them.
     std::string Message() const { return what.empty() ? why : what + ": " + why; }
@@ -36,7 +38,7 @@ struct Refusal {
 
 // Builds a refusal without naming every field: Refuse("ring_size", "not a number").
 inline Refusal Refuse(std::string what, std::string why, RefusalKind kind = RefusalKind::Line) {
-    return Refusal{std::move(what), std::move(why), 0, kind};
+    return Refusal{std::move(what), std::move(why), 0, kind, {}};
 }
 
 // An operation that returns nothing but may be refused: empty when it was done.

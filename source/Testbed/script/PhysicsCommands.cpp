@@ -10,25 +10,16 @@
 #include "../host/Numbers.h"
 #include "../physics/CarPath.h"
 #include "../physics/WorldTrace.h"
+#include "CommandWords.h"
 #include "Session.h"
 
 namespace testbed {
 
 namespace {
 
-using Words = std::vector<std::string>;
-
-bool Refuse(std::string* error, std::string reason) {
-    *error = std::move(reason);
-    return false;
-}
-
-std::optional<float> FiniteWord(const std::string& word, std::string* error) {
+Checked<float> FiniteWord(const std::string& word) {
     auto number = ParseFloat(word);
-    if (!number) {
-        *error = "'" + word + "' is not a finite number";
-        return std::nullopt;
-    }
+    if (!number) return LineRefusal("'" + word + "' is not a finite number");
     return *number;
 }
 
@@ -44,59 +35,55 @@ struct PathParsing {
     int line = 0;  // the line being parsed, counted as lines reach these parsers
 };
 
-std::optional<ScriptAction> ParsePhysics(const Words& w, std::string* error) {
+Checked<ScriptAction> ParsePhysics(const Words& w) {
     if (w.size() == 2 && (w[1] == "on" || w[1] == "off")) {
         const bool on = w[1] == "on";
-        return ScriptAction([on](Session& s, std::string*) {
+        return Act([on](Session& s) -> MaybeRefused {
             if (on)
                 s.play().StartPhysics(s.host().clock().Now());
             else
                 s.play().StopPhysics();
-            return true;
+            return {};
         });
     }
-    *error = "usage: physics on|off";
-    return std::nullopt;
+    return LineRefusal("usage: physics on|off");
 }
 
-std::optional<ScriptAction> ParseDodge(const Words& w, std::string* error) {
+Checked<ScriptAction> ParseDodge(const Words& w) {
     if (w.size() > 2) {
-        *error = "usage: dodge [CAR]";
-        return std::nullopt;
+        return LineRefusal("usage: dodge [CAR]");
     }
     const std::string car = w.size() == 2 ? w[1] : World::kLocalCarName;
-    return ScriptAction([car](Session& s, std::string* e) {
-        if (!s.play().physics().running()) return Refuse(e, "a dodge needs the ticked world: use 'physics on' first");
-        if (MaybeRefused refused = s.play().physics().Dodge(s.host().world(), car)) return Refuse(e, refused->why);
-        return true;
+    return Act([car](Session& s) -> MaybeRefused {
+        if (!s.play().physics().running()) return LineRefusal("a dodge needs the ticked world: use 'physics on' first");
+        if (MaybeRefused refused = s.play().physics().Dodge(s.host().world(), car)) return LineRefusal(refused->why);
+        return {};
     });
 }
 
-std::optional<ScriptAction> ParseWorld(const Words& w, std::string* error) {
+Checked<ScriptAction> ParseWorld(const Words& w) {
     if (w.size() == 3 && w[1] == "record") {
         const std::string target = w[2];
-        return ScriptAction([target](Session& s, std::string* e) {
+        return Act([target](Session& s) -> MaybeRefused {
             MaybeRefused refused = target == "off" ? s.play().StopRecording() : s.play().StartRecording(target);
-            if (refused) return Refuse(e, refused->Message());
-            return true;
+            if (refused) return LineRefusal(refused->Message());
+            return {};
         });
     }
     if (w.size() == 3 && w[1] == "play") {
         auto trace = ReadTrace(w[2]);
         if (!trace) {
-            *error = trace.refusal().Message();
-            return std::nullopt;
+            return LineRefusal(trace.refusal().Message());
         }
         auto ticks = std::make_shared<const std::vector<TraceTick>>(std::move(*trace));
-        return ScriptAction([ticks](Session& s, std::string* e) {
+        return Act([ticks](Session& s) -> MaybeRefused {
             if (s.host().world().state() == GameState::MainMenu)
-                return Refuse(e, "a trace plays into a game: use 'game offline' first");
+                return LineRefusal("a trace plays into a game: use 'game offline' first");
             s.play().Play(*ticks, s.host().clock().Now());
-            return true;
+            return {};
         });
     }
-    *error = "usage: world record FILE, world record off, world play FILE";
-    return std::nullopt;
+    return LineRefusal("usage: world record FILE, world record off, world play FILE");
 }
 
 }  // namespace
@@ -118,73 +105,67 @@ void AddPhysicsCommands(ScriptLanguage& language) {
     language.Add({"path", "path begin [CAR] | path end",
                   "start a car's path (default: local); 'key' lines follow; 'path end' sets the car on it "
                   "from that moment",
-                  [parsing](const Words& w, std::string* error) -> std::optional<ScriptAction> {
+                  [parsing](const Words& w) -> std::optional<ScriptAction> {
                       if (w.size() <= 3 && w.size() >= 2 && w[1] == "begin") {
                           if (parsing->open) {
-                              *error = "the path begun on line " + std::to_string(parsing->open->beginLine) +
-                                       " is still open: end it with 'path end' first";
-                              return std::nullopt;
+                              return LineRefusal("the path begun on line " + std::to_string(parsing->open->beginLine) +
+                                       " is still open: end it with 'path end' first");
                           }
                           parsing->open = OpenPath{parsing->line, w.size() == 3 ? w[2] : World::kLocalCarName, {}};
-                          return ScriptAction([](Session&, std::string*) { return true; });
+                          return Act([](Session&) -> MaybeRefused { return {}; });
                       }
                       if (w.size() == 2 && w[1] == "end") {
                           if (!parsing->open) {
-                              *error = "no path is open: start one with 'path begin [CAR]'";
-                              return std::nullopt;
+                              return LineRefusal("no path is open: start one with 'path begin [CAR]'");
                           }
                           OpenPath done = std::move(*parsing->open);
                           parsing->open.reset();
                           if (done.path.keys().size() < 2) {
-                              *error = "a path needs two keys or more";
-                              return std::nullopt;
+                              return LineRefusal("a path needs two keys or more");
                           }
-                          return ScriptAction([done = std::move(done)](Session& s, std::string* e) {
+                          return Act([done = std::move(done)](Session& s) -> MaybeRefused {
                               if (!s.play().physics().running())
-                                  return Refuse(e, "paths move cars in the ticked world: use 'physics on' first");
+                                  return LineRefusal("paths move cars in the ticked world: use 'physics on' first");
                               if (!s.host().world().FindCar(done.car))
-                                  return Refuse(e, "there is no car named '" + done.car + "'");
+                                  return LineRefusal("there is no car named '" + done.car + "'");
                               s.play().physics().FollowPath(done.car, done.path, s.host().clock().Now());
-                              return true;
+                              return {};
                           });
                       }
-                      *error = "usage: path begin [CAR], path end";
-                      return std::nullopt;
+                      return LineRefusal("usage: path begin [CAR], path end");
                   }});
     language.Add({"key", "key SECONDS X Y Z [YAW PITCH ROLL]",
                   "a keyframe of the open path: seconds from the path's start, the car's position and "
                   "orientation in degrees",
-                  [parsing](const Words& w, std::string* error) -> std::optional<ScriptAction> {
+                  [parsing](const Words& w) -> std::optional<ScriptAction> {
                       if (!parsing->open) {
-                          *error = "'key' belongs inside a path: start one with 'path begin [CAR]'";
-                          return std::nullopt;
+                          return LineRefusal("'key' belongs inside a path: start one with 'path begin [CAR]'");
                       }
                       if (w.size() != 5 && w.size() != 8) {
-                          *error = "usage: key SECONDS X Y Z [YAW PITCH ROLL]";
-                          return std::nullopt;
+                          return LineRefusal("usage: key SECONDS X Y Z [YAW PITCH ROLL]");
                       }
                       float numbers[7] = {};
                       for (size_t i = 1; i < w.size(); ++i) {
-                          auto number = FiniteWord(w[i], error);
-                          if (!number) return std::nullopt;
+                          auto number = FiniteWord(w[i]);
+                          if (!number) return number.refusal();
                           numbers[i - 1] = *number;
                       }
                       const PathKey key{numbers[0], {numbers[1], numbers[2], numbers[3]},
                                         {numbers[4], numbers[5], numbers[6]}};
                       if (MaybeRefused refused = parsing->open->path.Add(key)) {
-                          *error = refused->why;
-                          return std::nullopt;
+                          return LineRefusal(refused->why);
                       }
-                      return ScriptAction([](Session&, std::string*) { return true; });
+                      return Act([](Session&) -> MaybeRefused { return {}; });
                   }});
 
     language.AddParseScope({[parsing] { *parsing = {}; },
                             [parsing](int line) { parsing->line = line; },
-                            [parsing]() -> std::optional<ScriptError> {
-                                if (!parsing->open) return std::nullopt;
-                                const int begun = parsing->open->beginLine;
+                            [parsing]() -> MaybeRefused {
+                                if (!parsing->open) return {};
+                                Refusal open = LineRefusal("this path is never ended: add 'path end'");
+                                open.line = parsing->open->beginLine;
                                 parsing->open.reset();
-                                return ScriptError{begun, "this path is never ended: add 'path end'"};
+                                return open;
                             }});
 }
 

@@ -1,50 +1,51 @@
 // Console scripts: a list of host console lines and testbed commands, parsed whole before
-// anything runs, then run line by line against a session.
+// anything runs; the command table every line goes through.
 #pragma once
 
+#include <cstdint>
 #include <functional>
-#include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "../host/Numbers.h"
+#include "../host/Refusal.h"
 #include "Session.h"
 
 namespace testbed {
 
-struct ScriptError {
-    int line = 0;  // 1-based
-    std::string reason;
+using Words = std::vector<std::string>;
+
+// What a parsed line does when it runs: nothing back when it was done, or the refusal.
+struct ScriptAction {
+    std::function<MaybeRefused(Session& session)> run;
+    int64_t frames = 0;  // game frames the line runs by itself, for progress and frame plans
 };
 
-// What a parsed line does when run; false (with the reason) refuses the line.
-using ScriptAction = std::function<bool(Session& session, std::string* error)>;
-
-// A testbed command: its first word, a usage line for help and errors, and a parser
-// that checks the words and returns the action (or nullopt with the reason).
+// A testbed command: its first word, a usage line for help and errors, a sentence of help,
+// and a parser that checks the words and returns the action, or the refusal.
 struct ScriptCommand {
     std::string name;
     std::string usage;
     std::string help;
-    std::function<std::optional<ScriptAction>(const std::vector<std::string>& words, std::string* error)>
-        parse;
+    std::function<Checked<ScriptAction>(const Words& words)> parse;
 };
 
+// The table of testbed commands. Every line whose first word names one goes through its
+// parser; every other line is a host console line.
 // State of commands whose meaning spans lines (a path and its keys): started before each
 // parse, told each line's number, and asked after the last line for anything left open.
 struct ParseScope {
     std::function<void()> begin;
     std::function<void(int line)> atLine;
-    std::function<std::optional<ScriptError>()> end;
+    std::function<MaybeRefused()> end;  // the refusal carries the line it names
 };
 
 class ScriptLanguage {
 public:
-    // The world, plug-in, clock, camera and log commands.
+    // The plug-in, world, clock, log and physics families.
     ScriptLanguage();
-    // Adds a command (for example the settings-page commands of the UI room).
+    // Adds (or replaces) a command, e.g. the settings-page family of the UI room.
     void Add(ScriptCommand command);
     const ScriptCommand* Find(std::string_view name) const;
     const std::vector<ScriptCommand>& commands() const { return commands_; }
@@ -56,26 +57,25 @@ private:
     std::vector<ParseScope> scopes_;
 };
 
+// A refused script line: the line's number is in the refusal.
+using ScriptError = Refusal;
+
 class Script {
 public:
     struct Step {
-        int line;
+        int line;           // 1-based
         std::string text;
         ScriptAction action;
-        int frames = 0;  // frames the line runs, for progress displays
     };
 
-    // Parses every line; on any bad line returns nullopt and lists every bad line.
-    // A line whose first word is no testbed command is a host console line.
-    static std::optional<Script> Parse(std::string_view text, const ScriptLanguage& language,
-                                       std::vector<ScriptError>* errors);
-
-    // Runs the lines in order and stops at the first refused one.
-    bool Run(Session& session, ScriptError* error) const;
+    // Parses every line. When lines are bad, the refusal gathers them all in its parts, each
+    // with its number and reason.
+    static Checked<Script> Parse(std::string_view text, const ScriptLanguage& language);
 
     const std::vector<Step>& steps() const { return steps_; }
-    // How many frames the whole script runs.
-    int PlannedFrames() const;
+    // How many frames the lines run by themselves (page commands' own frames not counted),
+    // or a refusal when the sum leaves the 64-bit range.
+    Checked<int64_t> PlannedFrames() const;
 
 private:
     std::vector<Step> steps_;

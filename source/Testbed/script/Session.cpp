@@ -1,6 +1,7 @@
 // A testbed session: host, loader, virtual clock, frame loop and draw log.
 #include "Session.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace testbed {
@@ -42,11 +43,25 @@ void Session::Flush() {
 }
 
 void Session::Record(std::string_view key, std::string_view json) {
+    if (halted_) return;
     Flush();
     if (log_) log_->Record(frame_, host_.clock().Now(), key, json);
 }
 
-void Session::RunFrame(int64_t step) {
+MaybeRefused Session::CheckClockAdvance(int64_t count, int64_t step) {
+    int64_t total = 0, after = 0;
+    if (__builtin_mul_overflow(count, step, &total) || __builtin_add_overflow(host_.clock().Now(), total, &after))
+        return Refuse("clock", "this would take the clock past the largest reading it holds (" +
+                                   std::to_string(INT64_MAX) + "ns); 'clock start' sets it back");
+    return {};
+}
+
+MaybeRefused Session::RunFrame(int64_t step) {
+    if (halted_) return Refuse("frame", "the run was stopped");
+    if (MaybeRefused past = CheckClockAdvance(1, step)) {
+        if (!frameFailure_) frameFailure_ = past;
+        return past;
+    }
     Flush();
     host_.clock().Advance(step);
     ++frame_;
@@ -61,6 +76,8 @@ void Session::RunFrame(int64_t step) {
     host_.RenderFrame();
     for (auto& observer : frameObservers_) observer(*this);
     Flush();
+    if (frameEnd_) frameEnd_();
+    return {};
 }
 
 std::string Session::ResolvePluginPath(const std::string& nameOrPath) const {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "../host/Host.h"
+#include "../host/Refusal.h"
+#include "../host/Refusal.h"
 #include "../loader/PluginLoader.h"
 #include "DrawLog.h"
 #include "WorldPlay.h"
@@ -44,12 +46,22 @@ public:
 
     // One game frame: the clock moves by `step`, queued work runs, the world moves (by its
     // physics ticks or a trace when one is on, else by the per-frame motion when that is on),
-    // drawables draw, frame observers look, and the log is written.
-    void RunFrame(int64_t step);
+    // drawables draw, frame observers look, and the log is written. A step that would take
+    // the clock past its range runs nothing and is refused; the refusal is also kept (see
+    // TakeFrameFailure) for callers that run frames without looking at it.
+    MaybeRefused RunFrame(int64_t step);
+    // Refused when `count` steps of `step` would take the clock past its range.
+    MaybeRefused CheckClockAdvance(int64_t count, int64_t step);
     // Real play: the ticked world, its recording and trace playback.
     WorldPlay& play() { return play_; }
-    // What went wrong while frames ran (a trace that could not be written), once.
+    // What went wrong while frames ran (a trace that could not be written, a clock run out), once.
     MaybeRefused TakeFrameFailure() { return std::exchange(frameFailure_, std::nullopt); }
+    // Refuses every later frame and drops later records: a run being abandoned finishes the
+    // line under way without playing it further.
+    void Halt() { halted_ = true; }
+    bool halted() const { return halted_; }
+    // Called at the very end of every frame, after the observers (a script cursor stops there).
+    void SetFrameEnd(std::function<void()> callback) { frameEnd_ = std::move(callback); }
     // Writes (and clears) the journal: what happened since the last flush.
     void Flush();
     // Writes a testbed record now, after whatever the journal holds.
@@ -73,9 +85,11 @@ private:
     DrawLogWriter* log_ = nullptr;
     int frame_ = 0;
     int64_t frameStep_ = kDefaultFrameStepNs;
+    std::vector<std::function<void(Session&)>> frameObservers_;
+    std::function<void()> frameEnd_;
     WorldPlay play_;
     MaybeRefused frameFailure_;
-    std::vector<std::function<void(Session&)>> frameObservers_;
+    bool halted_ = false;
     std::vector<std::function<void(const std::string&)>> consoleObservers_;
 };
 

@@ -1,14 +1,13 @@
 // Script commands that work a plug-in's settings page through real input.
 #include "PageCommands.h"
 
+#include "../script/CommandWords.h"
+
 namespace testbed::ui {
 
 namespace {
 
-bool Refuse(std::string* error, std::string reason) {
-    *error = std::move(reason);
-    return false;
-}
+Refusal PageRefusal(std::string why) { return Refuse({}, std::move(why)); }
 
 std::string Quoted(const std::string& text) { return JsonString(text); }
 
@@ -22,8 +21,8 @@ Checked<Widget> WidgetOfKind(UiDriver& driver, const std::string& label, std::in
     return testbed::Refuse(label, "'" + label + "' is a " + RowKindName(widget->kind) + "; " + command + " works " + works);
 }
 
-// A refusal's reason, for the script runner.
-bool RefuseWith(std::string* error, const Refusal& refusal) { return Refuse(error, refusal.why); }
+// A refusal's reason alone: the runner adds the line.
+Refusal RefuseWith(const Refusal& refusal) { return PageRefusal(refusal.why); }
 
 }  // namespace
 
@@ -82,136 +81,133 @@ void AddPageCommands(ScriptLanguage& language, SessionPage& page) {
         "work the settings page like a person, with mouse and keys; every UI frame is followed by a game "
         "frame. Labels with blanks go in double quotes.";
     const std::string usage = "usage: " + command.usage;
-    command.parse = [&page, usage](const std::vector<std::string>& w,
-                                   std::string* error) -> std::optional<ScriptAction> {
+    command.parse = [&page, usage](const Words& w) -> Checked<ScriptAction> {
         const std::string verb = w.size() >= 2 ? w[1] : "";
         const size_t n = w.size();
         if (verb == "open" && n <= 3) {
             const std::string name = n == 3 ? w[2] : "";
-            return ScriptAction([&page, name](Session& s, std::string* e) {
+            return Act([&page, name](Session& s) -> MaybeRefused {
                 LoadedPlugin* plugin = nullptr;
                 for (const auto& p : s.loader().plugins())
                     if (name.empty() || p->name == name) plugin = p.get();
-                if (!plugin) return Refuse(e, name.empty() ? "no plug-in is loaded" : "no plug-in named '" + name + "'");
+                if (!plugin) return PageRefusal(name.empty() ? "no plug-in is loaded" : "no plug-in named '" + name + "'");
                 auto side = SettingsSideOf(plugin->plugin);
-                if (!side) return Refuse(e, "'" + plugin->name + "' has no settings page");
+                if (!side) return PageRefusal("'" + plugin->name + "' has no settings page");
                 page.settings().Attach(side);
                 page.driver().RunFrames(1);  // a new window shows from its second frame
                 s.Record("page", "{\"open\":" + Quoted(page.settings().Title()) + "}");
-                return true;
+                return {};
             });
         }
         if (verb == "close" && n == 2)
-            return ScriptAction([&page](Session& s, std::string*) {
+            return Act([&page](Session& s) -> MaybeRefused {
                 page.settings().Detach();
                 s.Record("page", "{\"closed\":true}");
-                return true;
+                return {};
             });
-        auto needPage = [&page](std::string* e) {
-            return page.settings().Attached() ? true : Refuse(e, "no settings page is open: use 'page open' first");
+        auto needPage = [&page]() -> MaybeRefused {
+            if (page.settings().Attached()) return {};
+            return PageRefusal("no settings page is open: use 'page open' first");
         };
         if (verb == "click" && n == 3) {
             const std::string label = w[2];
-            return ScriptAction([&page, label, needPage](Session& s, std::string* e) {
-                if (!needPage(e)) return false;
+            return Act([&page, label, needPage](Session& s) -> MaybeRefused {
+                if (MaybeRefused closed = needPage()) return closed;
                 auto widget = WidgetOfKind(page.driver(), label, {RowKind::Button, RowKind::Checkbox}, "page click",
                                            "buttons and checkboxes");
-                if (!widget) return RefuseWith(e, widget.refusal());
+                if (!widget) return RefuseWith(widget.refusal());
                 page.driver().Click(*widget);
                 s.Record("page", "{\"clicked\":" + Quoted(label) + "}");
-                return true;
+                return {};
             });
         }
         if (verb == "set" && n == 4) {
             const std::string label = w[2], value = w[3];
             if (!ParseFloat(value)) {
-                *error = "page set takes a number: '" + value + "' is not a number";
-                return std::nullopt;
+                return PageRefusal("page set takes a number: '" + value + "' is not a number");
             }
-            return ScriptAction([&page, label, value, needPage](Session& s, std::string* e) {
-                if (!needPage(e)) return false;
+            return Act([&page, label, value, needPage](Session& s) -> MaybeRefused {
+                if (MaybeRefused closed = needPage()) return closed;
                 auto slider = WidgetOfKind(page.driver(), label, {RowKind::Slider}, "page set", "sliders");
-                if (!slider) return RefuseWith(e, slider.refusal());
+                if (!slider) return RefuseWith(slider.refusal());
                 if (!page.driver().TypeIntoSlider(*slider, value))
-                    return Refuse(e, "the slider '" + label + "' did not open its text field");
+                    return PageRefusal("the slider '" + label + "' did not open its text field");
                 s.Record("page", "{\"typed\":" + Quoted(value) + ",\"into\":" + Quoted(label) + "}");
-                return true;
+                return {};
             });
         }
         if (verb == "drag" && (n == 6 || (n == 7 && w[6] == "int"))) {
             auto value = ParseFloat(w[3]), min = ParseFloat(w[4]), max = ParseFloat(w[5]);
             if (!value || !min || !max || !(*min < *max)) {
-                *error = "page drag takes a value and a range MIN < MAX";
-                return std::nullopt;
+                return PageRefusal("page drag takes a value and a range MIN < MAX");
             }
             const std::string label = w[2];
             const SliderRange range{*min, *max, n == 7};
             const double target = *value;
-            return ScriptAction([&page, label, range, target, needPage](Session& s, std::string* e) {
-                if (!needPage(e)) return false;
+            return Act([&page, label, range, target, needPage](Session& s) -> MaybeRefused {
+                if (MaybeRefused closed = needPage()) return closed;
                 auto slider = WidgetOfKind(page.driver(), label, {RowKind::Slider}, "page drag", "sliders");
-                if (!slider) return RefuseWith(e, slider.refusal());
+                if (!slider) return RefuseWith(slider.refusal());
                 auto shown = page.driver().DragSlider(*slider, target, range);
-                if (!shown) return Refuse(e, "the slider '" + label + "' could not be dragged");
+                if (!shown) return PageRefusal("the slider '" + label + "' could not be dragged");
                 s.Record("page", "{\"dragged\":" + Quoted(label) + ",\"shows\":" + Quoted(*shown) + "}");
-                return true;
+                return {};
             });
         }
         if (verb == "picker" && n == 3) {
             const std::string label = w[2];
-            return ScriptAction([&page, label, needPage](Session& s, std::string* e) {
-                if (!needPage(e)) return false;
+            return Act([&page, label, needPage](Session& s) -> MaybeRefused {
+                if (MaybeRefused closed = needPage()) return closed;
                 if (label == "close") {
                     // Checked first: a click outside with nothing open would still be a click.
-                    if (!page.driver().PopupOpen()) return Refuse(e, "no colour picker is open");
-                    if (!page.driver().ClosePopupByClickingOutside()) return Refuse(e, "the colour picker did not close");
+                    if (!page.driver().PopupOpen()) return PageRefusal("no colour picker is open");
+                    if (!page.driver().ClosePopupByClickingOutside()) return PageRefusal("the colour picker did not close");
                     s.Record("page", "{\"picker\":\"closed\"}");
-                    return true;
+                    return {};
                 }
                 auto swatch = page.driver().LocateColor(label);
-                if (!swatch) return RefuseWith(e, swatch.refusal());
-                if (!page.driver().OpenColorPicker(*swatch)) return Refuse(e, "the picker of '" + label + "' did not open");
+                if (!swatch) return RefuseWith(swatch.refusal());
+                if (!page.driver().OpenColorPicker(*swatch)) return PageRefusal("the picker of '" + label + "' did not open");
                 s.Record("page", "{\"picker\":" + Quoted(label) + "}");
-                return true;
+                return {};
             });
         }
         if (verb == "pick" && n == 4) {
             const std::string label = w[2], hex = w[3];
             const bool wellFormed = hex.size() == 8 && hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
             if (!wellFormed) {
-                *error = "page pick takes a colour as RRGGBBAA, e.g. FF8000FF";
-                return std::nullopt;
+                return PageRefusal("page pick takes a colour as RRGGBBAA, e.g. FF8000FF");
             }
-            return ScriptAction([&page, label, hex, needPage](Session& s, std::string* e) {
-                if (!needPage(e)) return false;
+            return Act([&page, label, hex, needPage](Session& s) -> MaybeRefused {
+                if (MaybeRefused closed = needPage()) return closed;
                 // The open picker is used only when it is this colour's; otherwise finding this
                 // colour's swatch closes the other one.
                 if (!page.driver().PickerOpenFor(label)) {
                     auto swatch = page.driver().LocateColor(label);
-                    if (!swatch) return RefuseWith(e, swatch.refusal());
-                    if (!page.driver().OpenColorPicker(*swatch)) return Refuse(e, "the picker of '" + label + "' did not open");
+                    if (!swatch) return RefuseWith(swatch.refusal());
+                    if (!page.driver().OpenColorPicker(*swatch)) return PageRefusal("the picker of '" + label + "' did not open");
                 }
-                if (!page.driver().TypeColorHex(label, hex)) return Refuse(e, "the picker of '" + label + "' took no colour");
+                if (!page.driver().TypeColorHex(label, hex)) return PageRefusal("the picker of '" + label + "' took no colour");
                 s.Record("page", "{\"picked\":" + Quoted(hex) + ",\"for\":" + Quoted(label) + "}");
-                return true;
+                return {};
             });
         }
         if (verb == "hover" && n == 3) {
             const std::string label = w[2];
-            return ScriptAction([&page, label, needPage](Session& s, std::string* e) {
-                if (!needPage(e)) return false;
+            return Act([&page, label, needPage](Session& s) -> MaybeRefused {
+                if (MaybeRefused closed = needPage()) return closed;
                 auto widget = page.driver().Locate(label);
                 if (!widget) widget = page.driver().LocateColor(label);
-                if (!widget) return Refuse(e, "no widget labelled '" + label + "' on the page");
+                if (!widget) return PageRefusal("no widget labelled '" + label + "' on the page");
                 auto tooltip = page.driver().Hover(*widget);
                 s.Record("tooltip", "{\"widget\":" + Quoted(label) + ",\"text\":" + (tooltip ? Quoted(*tooltip) : "null") + "}");
                 page.driver().MoveMouseAway();
-                return true;
+                return {};
             });
         }
         if (verb == "rows" && n == 2)
-            return ScriptAction([&page, needPage](Session& s, std::string* e) {
-                if (!needPage(e)) return false;
+            return Act([&page, needPage](Session& s) -> MaybeRefused {
+                if (MaybeRefused closed = needPage()) return closed;
                 std::string json = "[";
                 for (const PageRow& row : page.driver().Rows()) {
                     if (json.size() > 1) json += ",";
@@ -220,10 +216,9 @@ void AddPageCommands(ScriptLanguage& language, SessionPage& page) {
                     json += "}";
                 }
                 s.Record("rows", json + "]");
-                return true;
+                return {};
             });
-        *error = usage;
-        return std::nullopt;
+        return PageRefusal(usage);
     };
     language.Add(std::move(command));
 }

@@ -1,0 +1,31 @@
+// The words of testbed commands: vectors, on/off switches, car names, and the JSON the
+// commands' records carry. Shared by the command families.
+#pragma once
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+#include "Script.h"
+
+namespace testbed {
+
+// Three numbers X Y Z starting at w[at].
+Checked<Vector> ParseVector(const Words& w, size_t at);
+// `on` reads true, `off` false (or the pair a command names); anything else nothing.
+std::optional<bool> ParseSwitch(const std::string& word, const char* on, const char* off);
+std::string VectorJson(Vector v);
+// Splits an optional leading car name off "[NAME] rest...": names are words that are not
+// numbers and not one of the command's own keywords.
+std::string TakeCarName(Words& args, std::initializer_list<const char*> keywords);
+
+// A refused line: the reason alone (the runner adds the line's number).
+inline Refusal LineRefusal(std::string why) { return Refuse({}, std::move(why)); }
+
+// An action that runs no frames by itself.
+template <class F>
+ScriptAction Act(F run) {
+    return ScriptAction{std::move(run), 0};
+}
+
+}  // namespace testbed

@@ -1,0 +1,74 @@
+// The plug-in family: loading, unloading and listing plug-ins, and taking variables off the host.
+#include "CommandFamilies.h"
+#include "CommandWords.h"
+#include "DrawLog.h"
+
+namespace testbed {
+
+namespace {
+
+Checked<ScriptAction> ParsePlugin(const Words& w) {
+    if (w.size() == 3 && w[1] == "load") {
+        const std::string target = w[2];
+        return Act([target](Session& s) -> MaybeRefused {
+            std::string reason;
+            LoadedPlugin* p = s.loader().Load(s.ResolvePluginPath(target), &reason);
+            if (!p) return LineRefusal(reason);
+            s.Record("loaded", "{\"name\":" + JsonString(p->name) + ",\"display_name\":" +
+                                   JsonString(p->displayName) + ",\"version\":" + JsonString(p->version) + "}");
+            return {};
+        });
+    }
+    if (w.size() == 3 && w[1] == "unload") {
+        const std::string name = w[2];
+        return Act([name](Session& s) -> MaybeRefused {
+            std::string reason;
+            if (!s.loader().Unload(name, &reason)) return LineRefusal(reason);
+            s.Record("unloaded", JsonString(name));
+            return {};
+        });
+    }
+    if (w.size() == 2 && w[1] == "list") {
+        return Act([](Session& s) -> MaybeRefused {
+            for (const auto& p : s.loader().plugins()) {
+                s.host().Print("plugin " + p->name + " (" + p->displayName + " " + p->version + ")");
+                for (const Registration& r : s.host().RegistrationsOf(p->pluginId)) {
+                    std::string line = "  " + std::string(RegistrationKindName(r.kind));
+                    if (!r.name.empty()) line += " " + r.name;
+                    if (r.kind == Registration::Kind::Variable) {
+                        if (const Variable* v = s.host().variables().Find(r.name)) {
+                            line += " = " + v->text + " (default " + v->defaultText;
+                            if (v->hasMin) line += ", min " + VariableManager::FormatNumber(v->min);
+                            if (v->hasMax) line += ", max " + VariableManager::FormatNumber(v->max);
+                            line += ") \"" + v->description + "\"";
+                        }
+                    }
+                    s.host().Print(line);
+                }
+            }
+            return {};
+        });
+    }
+    return LineRefusal("usage: plugin load NAME|PATH, plugin unload NAME, plugin list");
+}
+
+Checked<ScriptAction> ParseVariableRemove(const Words& w) {
+    if (w.size() != 3 || w[1] != "remove") return LineRefusal("usage: variable remove NAME");
+    const std::string name = w[2];
+    return Act([name](Session& s) -> MaybeRefused {
+        if (!s.host().variables().Remove(name)) return LineRefusal("there is no variable named '" + name + "'");
+        return {};
+    });
+}
+
+}  // namespace
+
+void AddPluginCommands(ScriptLanguage& language) {
+    language.Add({"plugin", "plugin load NAME|PATH | plugin unload NAME | plugin list",
+                  "load a plug-in library through the loader (NAME means libNAME.so beside the testbed), "
+                  "unload it, or list what each plug-in registered",
+                  ParsePlugin});
+    language.Add({"variable", "variable remove NAME", "take a console variable off the host", ParseVariableRemove});
+}
+
+}  // namespace testbed

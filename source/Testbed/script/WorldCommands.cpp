@@ -1,0 +1,291 @@
+// The world family: game state, ball, cars, hits, game events, the camera and motion.
+#include <cstring>
+
+#include "CommandFamilies.h"
+#include "CommandWords.h"
+#include "DrawLog.h"
+
+namespace testbed {
+
+namespace {
+
+constexpr const char* kRoundStartEvent = "Function TAGame.GameEvent_Soccar_TA.StartRound";
+constexpr const char* kGameDestroyedEvent = "Function TAGame.GameEvent_Soccar_TA.Destroyed";
+constexpr const char* kBallHitEvent = "Function TAGame.Car_TA.OnHitBall";
+
+// The ball-hit event's parameter block as the game lays it out: the ball object's
+// address in the first 8 bytes, the contact point as three floats at bytes 8 to 19.
+struct alignas(8) HitParameterBlock {
+    unsigned char bytes[24] = {};
+};
+
+Checked<ScriptAction> ParseGame(const Words& w) {
+    if (w.size() == 2) {
+        std::optional<GameState> state;
+        if (w[1] == "menu") state = GameState::MainMenu;
+        if (w[1] == "offline") state = GameState::OfflineGame;
+        if (w[1] == "online") state = GameState::OnlineGame;
+        if (state)
+            return Act([state = *state](Session& s) -> MaybeRefused {
+                s.host().world().SetState(state);
+                return {};
+            });
+    }
+    if (w.size() == 3 && w[1] == "event") {
+        if (auto on = ParseSwitch(w[2], "on", "off"))
+            return Act([on = *on](Session& s) -> MaybeRefused {
+                if (on && s.host().world().state() == GameState::MainMenu)
+                    return LineRefusal("no game event in the main menu: use 'game offline' first");
+                s.host().world().SetGameEvent(on);
+                return {};
+            });
+    }
+    return LineRefusal("usage: game menu|offline|online, game event on|off");
+}
+
+Checked<ScriptAction> ParseBall(const Words& w) {
+    if (w.size() == 5 && (w[1] == "place" || w[1] == "velocity")) {
+        auto v = ParseVector(w, 2);
+        if (!v) return v.refusal();
+        const bool place = w[1] == "place";
+        return Act([v = *v, place](Session& s) -> MaybeRefused {
+            World& world = s.host().world();
+            if (place) {
+                if (!world.PlaceBall(v)) return LineRefusal("no game event to put a ball in: use 'game offline' first");
+                return {};
+            }
+            Actor* ball = world.FindMutable(world.ball());
+            if (!ball) return LineRefusal("there is no ball");
+            ball->velocity = v;
+            return {};
+        });
+    }
+    if (w.size() == 2 && w[1] == "remove")
+        return Act([](Session& s) -> MaybeRefused {
+            s.host().world().RemoveBall();
+            return {};
+        });
+    return LineRefusal("usage: ball place X Y Z, ball velocity VX VY VZ, ball remove");
+}
+
+Checked<ScriptAction> ParseCar(const Words& w) {
+    const std::string usage =
+        "usage: car place [NAME] X Y Z, car velocity [NAME] VX VY VZ, car flip [NAME] on|off, "
+        "car wheels [NAME] ground|air, car remove [NAME]";
+    if (w.size() < 2) {
+        return LineRefusal(usage);
+    }
+    const std::string verb = w[1];
+    Words args(w.begin() + 2, w.end());
+    const std::string name = TakeCarName(args, {"on", "off", "ground", "air"});
+    auto missingCar = [name] { return LineRefusal("there is no car named '" + name + "'"); };
+
+    if ((verb == "place" || verb == "velocity") && args.size() == 3) {
+        auto v = ParseVector(args, 0);
+        if (!v) return v.refusal();
+        const bool place = verb == "place";
+        return Act([=, v = *v](Session& s) -> MaybeRefused {
+            World& world = s.host().world();
+            if (world.state() == GameState::MainMenu)
+                return LineRefusal("cars need a game: use 'game offline' first");
+            if (place) {
+                world.PlaceCar(name, v);
+                return {};
+            }
+            Actor* car = world.FindCar(name);
+            if (!car) return missingCar();
+            car->velocity = v;
+            return {};
+        });
+    }
+    if (verb == "flip" && args.size() == 1) {
+        if (auto on = ParseSwitch(args[0], "on", "off"))
+            return Act([=, on = *on](Session& s) -> MaybeRefused {
+                Actor* car = s.host().world().FindCar(name);
+                if (!car) return missingCar();
+                car->hasFlip = on;
+                return {};
+            });
+    }
+    if (verb == "wheels" && args.size() == 1) {
+        if (auto ground = ParseSwitch(args[0], "ground", "air"))
+            return Act([=, ground = *ground](Session& s) -> MaybeRefused {
+                Actor* car = s.host().world().FindCar(name);
+                if (!car) return missingCar();
+                car->wheelsOnGround = ground;
+                return {};
+            });
+    }
+    if (verb == "remove" && args.empty())
+        return Act([=](Session& s) -> MaybeRefused {
+            if (!s.host().world().RemoveCar(name)) return missingCar();
+            return {};
+        });
+    return LineRefusal(usage);
+}
+
+Checked<ScriptAction> ParseHit(const Words& w) {
+    const std::string usage =
+        "usage: hit X Y Z [from-ball] [by CAR] [ball ADDRESS], hit null [by CAR]";
+    bool nullBlock = false;
+    bool fromBall = false;
+    Vector contact{};
+    size_t at = 1;
+    if (w.size() >= 2 && w[1] == "null") {
+        nullBlock = true;
+        at = 2;
+    } else {
+        auto v = ParseVector(w, 1);
+        if (!v) return LineRefusal(v.refusal().why + "; " + usage);
+        contact = *v;
+        at = 4;
+    }
+    std::string car = World::kLocalCarName;
+    std::optional<uintptr_t> forgedAddress;
+    while (at < w.size()) {
+        if (w[at] == "from-ball" && !nullBlock) {
+            fromBall = true;
+            ++at;
+        } else if (w[at] == "by" && at + 1 < w.size()) {
+            car = w[at + 1];
+            at += 2;
+        } else if (w[at] == "ball" && at + 1 < w.size() && !nullBlock) {
+            auto address = ParseAddress(w[at + 1]);
+            if (!address) {
+                return address.refusal();
+            }
+            forgedAddress = uintptr_t(*address);
+            at += 2;
+        } else {
+            return LineRefusal(usage);
+        }
+    }
+    return Act([=](Session& s) -> MaybeRefused {
+        World& world = s.host().world();
+        const uintptr_t caller = world.CarAddress(car);
+        if (!caller) return LineRefusal("there is no car named '" + car + "' to hit the ball");
+        HitParameterBlock block;
+        Vector point = contact;
+        if (!nullBlock) {
+            const uintptr_t ball = forgedAddress ? *forgedAddress : world.ball();
+            if (!forgedAddress && !ball) return LineRefusal("there is no ball to hit");
+            if (fromBall) {
+                const Actor* live = world.Find(world.ball());
+                if (!live) return LineRefusal("from-ball needs a ball");
+                point = live->location + contact;
+            }
+            const uint64_t ballWord = ball;
+            std::memcpy(block.bytes, &ballWord, 8);
+            std::memcpy(block.bytes + 8, &point, 12);
+        }
+        s.Record("hit", "{\"car\":" + JsonString(car) +
+                            (nullBlock ? std::string(",\"block\":null") : ",\"contact\":" + VectorJson(point)) +
+                            (forgedAddress ? ",\"ball\":" + std::to_string(*forgedAddress) : std::string()) + "}");
+        ++s.hitsFired;
+        s.host().FireEvent(kBallHitEvent, caller, nullBlock ? nullptr : block.bytes);
+        return {};
+    });
+}
+
+Checked<ScriptAction> ParseFire(const Words& w) {
+    if (w.size() < 2) {
+        return LineRefusal("usage: fire round-start|game-destroyed|EVENT NAME");
+    }
+    std::string name;
+    if (w.size() == 2 && w[1] == "round-start") {
+        name = kRoundStartEvent;
+    } else if (w.size() == 2 && w[1] == "game-destroyed") {
+        name = kGameDestroyedEvent;
+    } else {
+        for (size_t i = 1; i < w.size(); ++i) name += (i > 1 ? " " : "") + w[i];
+    }
+    return Act([name](Session& s) -> MaybeRefused {
+        s.Record("fire", JsonString(name));
+        s.host().FireEvent(name);
+        return {};
+    });
+}
+
+Checked<ScriptAction> ParseCamera(const Words& w) {
+    const std::string usage = "usage: camera [at X Y Z] [look X Y Z] [fov DEGREES], camera size WIDTH HEIGHT";
+    if (w.size() == 4 && w[1] == "size") {
+        auto width = ParseInteger(w[2], 16, 8192);
+        auto height = ParseInteger(w[3], 16, 8192);
+        if (!width || !height) {
+            return LineRefusal("camera size takes two whole numbers from 16 to 8192");
+        }
+        return Act([width = int(*width), height = int(*height)](Session& s) -> MaybeRefused {
+            s.host().camera().width = width;
+            s.host().camera().height = height;
+            return {};
+        });
+    }
+    std::optional<Vector> at, look;
+    std::optional<float> fov;
+    size_t i = 1;
+    while (i < w.size()) {
+        if ((w[i] == "at" || w[i] == "look") && i + 3 < w.size()) {
+            auto v = ParseVector(w, i + 1);
+            if (!v) return v.refusal();
+            (w[i] == "at" ? at : look) = *v;
+            i += 4;
+        } else if (w[i] == "fov" && i + 1 < w.size()) {
+            auto degrees = ParseFloat(w[i + 1]);
+            if (degrees) fov = *degrees;
+            if (!degrees || *fov <= 1.0f || *fov >= 179.0f) {
+                return LineRefusal("fov takes degrees between 1 and 179");
+            }
+            i += 2;
+        } else {
+            return LineRefusal(usage);
+        }
+    }
+    if (!at && !look && !fov) {
+        return LineRefusal(usage);
+    }
+    return Act([=](Session& s) -> MaybeRefused {
+        Camera& camera = s.host().camera();
+        if (at) camera.location = *at;
+        if (look) camera.LookAt(*look);
+        if (fov) camera.fovDegrees = *fov;
+        return {};
+    });
+}
+
+Checked<ScriptAction> ParseMotion(const Words& w) {
+    if (w.size() == 2) {
+        if (auto on = ParseSwitch(w[1], "on", "off"))
+            return Act([on = *on](Session& s) -> MaybeRefused {
+                s.host().world().motion = on;
+                return {};
+            });
+    }
+    return LineRefusal("usage: motion on|off");
+}
+
+}  // namespace
+
+void AddWorldCommands(ScriptLanguage& language) {
+    language.Add({"game", "game menu|offline|online | game event on|off",
+                  "set the game state (a game brings a game event; the menu removes it, the ball and the cars), "
+                  "or add/remove the game event alone",
+                  ParseGame});
+    language.Add({"ball", "ball place X Y Z | ball velocity VX VY VZ | ball remove",
+                  "put the ball at a point (it needs a game event), give it a velocity (used with motion on), or remove it",
+                  ParseBall});
+    language.Add({"car", "car place|velocity [NAME] X Y Z | car flip [NAME] on|off | car wheels [NAME] ground|air | car remove [NAME]",
+                  "place and change cars; NAME defaults to 'local', the player's car", ParseCar});
+    language.Add({"hit", "hit X Y Z [from-ball] [by CAR] [ball ADDRESS] | hit null [by CAR]",
+                  "the car (default: local) hits the ball at the contact point (from-ball: measured from the ball's centre): "
+                  "fires the ball-hit event's post-hooks with the parameter block; 'ball ADDRESS' forges the block's "
+                  "ball address, 'null' sends no block",
+                  ParseHit});
+    language.Add({"fire", "fire round-start | fire game-destroyed | fire EVENT NAME",
+                  "run the hooks of a game event by name", ParseFire});
+    language.Add({"camera", "camera [at X Y Z] [look X Y Z] [fov DEGREES] | camera size WIDTH HEIGHT",
+                  "move and aim the camera (horizontal field of view), or set the screen size", ParseCamera});
+    language.Add({"motion", "motion on|off", "move the ball and cars by their velocity, gravity and floor bounces",
+                  ParseMotion});
+}
+
+}  // namespace testbed
