@@ -69,7 +69,7 @@ TEST_F(PageScript, RefusedPageLinesChangeNothing) {
         const std::vector<std::string> before = values();
         const testbed::ScriptError error = RunRefused("# a page line\n" + c.line);
         EXPECT_EQ(error.line, 2);
-        EXPECT_NE(error.reason.find(c.reason), std::string::npos) << error.reason;
+        EXPECT_NE(error.why.find(c.reason), std::string::npos) << error.why;
         EXPECT_EQ(values(), before);
     }
 }
