@@ -105,7 +105,7 @@ void AddPhysicsCommands(ScriptLanguage& language) {
     language.Add({"path", "path begin [CAR] | path end",
                   "start a car's path (default: local); 'key' lines follow; 'path end' sets the car on it "
                   "from that moment",
-                  [parsing](const Words& w) -> std::optional<ScriptAction> {
+                  [parsing](const Words& w) -> Checked<ScriptAction> {
                       if (w.size() <= 3 && w.size() >= 2 && w[1] == "begin") {
                           if (parsing->open) {
                               return LineRefusal("the path begun on line " + std::to_string(parsing->open->beginLine) +
@@ -137,7 +137,7 @@ void AddPhysicsCommands(ScriptLanguage& language) {
     language.Add({"key", "key SECONDS X Y Z [YAW PITCH ROLL]",
                   "a keyframe of the open path: seconds from the path's start, the car's position and "
                   "orientation in degrees",
-                  [parsing](const Words& w) -> std::optional<ScriptAction> {
+                  [parsing](const Words& w) -> Checked<ScriptAction> {
                       if (!parsing->open) {
                           return LineRefusal("'key' belongs inside a path: start one with 'path begin [CAR]'");
                       }

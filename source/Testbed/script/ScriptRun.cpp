@@ -23,7 +23,10 @@ void ScriptRun::RunLines() {
         MaybeRefused refused = step.action.run(session_);
         // A failure raised inside the line's frames by something that could not return it (a
         // page command's frame, a trace that could not be written) refuses the line as well.
-        if (MaybeRefused inside = session_.TakeFrameFailure(); inside && !refused) refused = std::move(inside);
+        if (MaybeRefused inside = session_.TakeFrameFailure(); inside && !refused) {
+            // Said whole, what failed included ("/dev/full: writing the trace failed: ...").
+            refused = Refuse({}, inside->Message(), inside->kind);
+        }
         if (refused) {
             session_.Flush();
             refused->line = step.line;
