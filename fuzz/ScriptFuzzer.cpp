@@ -15,18 +15,27 @@ constexpr int64_t kFrameBudget = 300;
 // Settings-page commands run frames of their own, a few per line.
 constexpr size_t kStepBudget = 200;
 
-// `plugin load` may name only the plug-in under test: anything else would load files
-// from wherever the input points.
-testbed::ScriptCommand OnlyThePluginUnderTest(testbed::ScriptCommand plugin) {
-    plugin.parse = [inner = plugin.parse](const std::vector<std::string>& words, std::string* error)
+// Fuzzed lines never reach files outside the run: `plugin load` may name only the plug-in
+// under test, and the world's trace files are neither written nor read. Such lines are
+// refused when the script is parsed.
+bool ReachesFiles(const std::vector<std::string>& words) {
+    if (words.size() < 2) return false;
+    if (words[0] == "plugin" && words[1] == "load")
+        return !(words.size() == 3 && words[2] == fuzz::kPluginName);
+    if (words[0] == "world" && words[1] == "record") return !(words.size() == 3 && words[2] == "off");
+    return words[0] == "world" && words[1] == "play";
+}
+
+testbed::ScriptCommand KeptFromFiles(testbed::ScriptCommand command) {
+    command.parse = [inner = command.parse](const std::vector<std::string>& words, std::string* error)
         -> std::optional<testbed::ScriptAction> {
-        if (words.size() >= 2 && words[1] == "load" && !(words.size() == 3 && words[2] == fuzz::kPluginName)) {
-            *error = "the fuzzer loads only the plug-in under test";
+        if (ReachesFiles(words)) {
+            *error = "the fuzzer reads and writes no files but the plug-in under test";
             return std::nullopt;
         }
         return inner(words, error);
     };
-    return plugin;
+    return command;
 }
 
 struct ScriptRunner {
@@ -36,7 +45,8 @@ struct ScriptRunner {
 
     ScriptRunner() {
         testbed::ui::AddPageCommands(language, page);
-        language.Add(OnlyThePluginUnderTest(*language.Find("plugin")));
+        for (const char* name : {"plugin", "world"})
+            if (const testbed::ScriptCommand* command = language.Find(name)) language.Add(KeptFromFiles(*command));
     }
 };
 
