@@ -15,6 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view line(reinterpret_cast<const char*>(data), size);
     std::string refusal;
     fixture.host().ExecuteConsoleLine(line, &refusal);
-    fixture.session().RunFrame(fixture.session().frameStep());
+    (void)fixture.session().RunFrame(fixture.session().frameStep());
     return 0;
 }

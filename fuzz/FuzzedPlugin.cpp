@@ -50,6 +50,13 @@ void FuzzedPlugin::Reset() {
             std::abort();
         }
     }
+    if (session_.halted()) {
+        std::fprintf(stderr, "fuzz: the session was halted; later inputs would run nothing\n");
+        std::abort();
+    }
+    (void)session_.TakeFrameFailure();
+    // Fuzzed scripts neither record nor play traces; the physics and its car paths go.
+    session_.play().physics() = testbed::PhysicsWorld{};
     h.world() = testbed::World{};
     h.camera() = testbed::Camera{};
     h.journal().Clear();

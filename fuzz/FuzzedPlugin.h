@@ -25,8 +25,8 @@ public:
     testbed::Session& session() { return session_; }
     testbed::Host& host() { return session_.host(); }
 
-    // Before each input: the work an input left queued runs, then the world, camera,
-    // clock, frame step, call logging and every variable's value are reset. The plug-in
+    // Before each input: the work an input left queued runs, then the world and its
+    // physics, camera, clock, frame step, call logging and every variable's value are reset. The plug-in
     // is loaded again only when an input unloaded it, loaded a second one or took one of
     // its variables away. The plug-in's own memory (its markers) carries over, as it does
     // from one match to the next in a game.

@@ -25,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0) std::memcpy(block, data, size);
     testbed::World& world = fixture.host().world();
     fixture.host().FireEvent(fuzz::kBallHitEvent, world.localCar(), block);
-    fixture.session().RunFrame(fixture.session().frameStep());
+    (void)fixture.session().RunFrame(fixture.session().frameStep());
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "FuzzedPlugin.h"
 #include "Testbed/script/Script.h"
+#include "Testbed/script/ScriptRun.h"
 #include "Testbed/ui/PageCommands.h"
 
 namespace {
@@ -18,7 +19,7 @@ constexpr size_t kStepBudget = 200;
 // Fuzzed lines never reach files outside the run: `plugin load` may name only the plug-in
 // under test, and the world's trace files are neither written nor read. Such lines are
 // refused when the script is parsed.
-bool ReachesFiles(const std::vector<std::string>& words) {
+bool ReachesFiles(const testbed::Words& words) {
     if (words.size() < 2) return false;
     if (words[0] == "plugin" && words[1] == "load")
         return !(words.size() == 3 && words[2] == fuzz::kPluginName);
@@ -27,13 +28,11 @@ bool ReachesFiles(const std::vector<std::string>& words) {
 }
 
 testbed::ScriptCommand KeptFromFiles(testbed::ScriptCommand command) {
-    command.parse = [inner = command.parse](const std::vector<std::string>& words, std::string* error)
-        -> std::optional<testbed::ScriptAction> {
-        if (ReachesFiles(words)) {
-            *error = "the fuzzer reads and writes no files but the plug-in under test";
-            return std::nullopt;
-        }
-        return inner(words, error);
+    command.parse = [inner = command.parse](const testbed::Words& words)
+        -> testbed::Checked<testbed::ScriptAction> {
+        if (ReachesFiles(words))
+            return testbed::Refuse({}, "the fuzzer reads and writes no files but the plug-in under test");
+        return inner(words);
     };
     return command;
 }
@@ -46,7 +45,8 @@ struct ScriptRunner {
     ScriptRunner() {
         testbed::ui::AddPageCommands(language, page);
         for (const char* name : {"plugin", "world"})
-            if (const testbed::ScriptCommand* command = language.Find(name)) language.Add(KeptFromFiles(*command));
+            if (const testbed::ScriptCommand* command = language.Find(name))
+                language.Add(KeptFromFiles(*command));
     }
 };
 
@@ -54,8 +54,8 @@ bool WithinBudget(const testbed::Script& script) {
     if (script.steps().size() > kStepBudget) return false;
     int64_t frames = 0;
     for (const testbed::Script::Step& step : script.steps()) {
-        frames += step.frames;
-        if (frames > kFrameBudget) return false;
+        if (step.action.frames > kFrameBudget - frames) return false;
+        frames += step.action.frames;
     }
     return true;
 }
@@ -68,10 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (runner.page.settings().Attached()) runner.page.settings().Detach();
 
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    std::vector<testbed::ScriptError> errors;
-    auto script = testbed::Script::Parse(text, runner.language, &errors);
+    auto script = testbed::Script::Parse(text, runner.language);
     if (!script || !WithinBudget(*script)) return 0;
-    testbed::ScriptError error;
-    script->Run(runner.fixture.session(), &error);
+    (void)testbed::RunToEnd(*script, runner.fixture.session());
     return 0;
 }
