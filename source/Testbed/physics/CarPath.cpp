@@ -2,6 +2,7 @@
 #include "CarPath.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "Rotation.h"
@@ -9,6 +10,13 @@
 namespace testbed {
 
 namespace {
+std::string Seconds(double value) {
+    char buffer[32];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    (void)error;
+    return std::string(buffer, end) + " s";
+}
+
 bool Finite(Vector v) { return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z); }
 bool Finite(Orientation o) { return std::isfinite(o.yaw) && std::isfinite(o.pitch) && std::isfinite(o.roll); }
 }  // namespace
@@ -19,8 +27,8 @@ MaybeRefused CarPath::Add(const PathKey& key) {
     if (!Finite(key.location)) return Refuse("path", "a key's position must be finite numbers");
     if (!Finite(key.rotation)) return Refuse("path", "a key's orientation must be finite numbers");
     if (!keys_.empty() && key.seconds <= keys_.back().seconds)
-        return Refuse("path", "key times must go forward: " + std::to_string(key.seconds) +
-                                  " s does not come after " + std::to_string(keys_.back().seconds) + " s");
+        return Refuse("path", "key times must go forward: " + Seconds(key.seconds) + " does not come after " +
+                                  Seconds(keys_.back().seconds));
     keys_.push_back(key);
     return std::nullopt;
 }

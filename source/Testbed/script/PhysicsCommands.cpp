@@ -28,6 +28,7 @@ struct OpenPath {
     int beginLine = 0;
     std::string car;
     CarPath path;
+    bool refusedKey = false;  // a key line was refused: the script is refused already
 };
 
 struct PathParsing {
@@ -120,6 +121,7 @@ void AddPhysicsCommands(ScriptLanguage& language) {
                           }
                           OpenPath done = std::move(*parsing->open);
                           parsing->open.reset();
+                          if (done.refusedKey) return Act([](Session&) -> MaybeRefused { return {}; });
                           if (done.path.keys().size() < 2) {
                               return LineRefusal("a path needs two keys or more");
                           }
@@ -141,20 +143,20 @@ void AddPhysicsCommands(ScriptLanguage& language) {
                       if (!parsing->open) {
                           return LineRefusal("'key' belongs inside a path: start one with 'path begin [CAR]'");
                       }
-                      if (w.size() != 5 && w.size() != 8) {
-                          return LineRefusal("usage: key SECONDS X Y Z [YAW PITCH ROLL]");
-                      }
+                      auto refuse = [&](std::string reason) -> Checked<ScriptAction> {
+                          parsing->open->refusedKey = true;
+                          return LineRefusal(std::move(reason));
+                      };
+                      if (w.size() != 5 && w.size() != 8) return refuse("usage: key SECONDS X Y Z [YAW PITCH ROLL]");
                       float numbers[7] = {};
                       for (size_t i = 1; i < w.size(); ++i) {
                           auto number = FiniteWord(w[i]);
-                          if (!number) return number.refusal();
+                          if (!number) return refuse(number.refusal().why);
                           numbers[i - 1] = *number;
                       }
                       const PathKey key{numbers[0], {numbers[1], numbers[2], numbers[3]},
                                         {numbers[4], numbers[5], numbers[6]}};
-                      if (MaybeRefused refused = parsing->open->path.Add(key)) {
-                          return LineRefusal(refused->why);
-                      }
+                      if (MaybeRefused refused = parsing->open->path.Add(key)) return refuse(refused->why);
                       return Act([](Session&) -> MaybeRefused { return {}; });
                   }});
 
