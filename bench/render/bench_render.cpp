@@ -1,42 +1,80 @@
-// Headless rendering speed at 1280x720, and the cost of turning a frame into a picture file.
+// Headless rendering speed at 1280x720 against its floor, and the cost of turning a frame
+// into a picture file.
+//
+// HeadlessFrame draws a frame of the default scenario as the demo draws it (scene, ring,
+// crosses, status panel) and reads it back; ClearReadback only clears the picture and reads
+// it back, which every frame has to do too. Their ratio holds on any machine; frames/s is
+// reported beside each.
 #include <benchmark/benchmark.h>
+#include <imgui.h>
 
-#include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
-#include <numbers>
-#include <vector>
+#include <sstream>
 
+#include "Testbed/app/FrameCapture.h"
+#include "Testbed/app/StatusPanel.h"
+#include "Testbed/render/GlApi.h"
 #include "Testbed/render/HeadlessTarget.h"
 #include "Testbed/render/PngFile.h"
 #include "Testbed/render/Renderer.h"
 #include "Testbed/render/WebpAnimation.h"
+#include "Testbed/ui/PageCommands.h"
 
 namespace {
 
 using namespace testbed;
 
-// A typical overlay frame: ball, two cars, the 42-segment ring and one touch cross.
-SceneFrame TypicalFrame() {
-    SceneFrame frame;
-    frame.ball = Vector{0.0f, 0.0f, 260.0f};
-    frame.cars = {{{-700.0f, -260.0f, 18.0f}, 25.0f, true}, {{500.0f, 420.0f, 18.0f}, 200.0f, false}};
-    const float r = SceneFrame::kBallRadius, h = r - 30.0f, radius = std::sqrt(r * r - h * h) + 2.0f;
-    const float z = frame.ball->Z - r + 30.0f, step = 2.0f * std::numbers::pi_v<float> / 42.0f;
-    for (int i = 0; i < 42; ++i) {
-        const float a0 = float(i) * step - step / 20.0f, a1 = float(i + 1) * step + step / 20.0f;
-        frame.lines.push_back({frame.camera.Project({std::cos(a0) * radius, std::sin(a0) * radius, z}),
-                               frame.camera.Project({std::cos(a1) * radius, std::sin(a1) * radius, z}), 8.0f,
-                               {255, 255, 0, 255}});
-    }
-    const Vector2F s = frame.camera.Project({-60.0f, 30.0f, 200.0f});
-    frame.lines.push_back({{s.X - 8, s.Y}, {s.X + 8, s.Y}, 4.0f, {0, 255, 0, 255}});
-    frame.lines.push_back({{s.X, s.Y - 8}, {s.X, s.Y + 8}, 4.0f, {0, 255, 0, 255}});
-    return frame;
-}
+// Frame of the default scenario with two crosses on the ball, the ring and the car.
+constexpr int kScenarioFrame = 100;
 
+// The default scenario run up to kScenarioFrame, with the picture and the status panel of
+// that frame kept, and the GL and ImGui state the demo has while it renders.
 struct Rig {
-    HeadlessTarget target{1280, 720};
-    std::unique_ptr<Renderer> renderer;
+    Rig() : session(SessionOptions{ORBWICK_PLUGIN_DIR, false}), page(session), target(1280, 720) {
+        std::ifstream file(ORBWICK_SCENARIO);
+        std::stringstream text;
+        text << file.rdbuf();
+        ScriptLanguage language;
+        ui::AddPageCommands(language, page);
+        std::vector<ScriptError> errors;
+        auto script = Script::Parse(text.str(), language, &errors);
+        if (!script) std::abort();
+        page.SetBeforeFirstUiFrame([this] {
+            target.MakeCurrent();
+            ImGui::SetCurrentContext(page.ui().Context());
+            renderer.InitImGuiBackend();
+            renderer.BeginImGuiFrame();
+        });
+        page.SetWindowOwnsUiFrames(true);
+        page.SetExtraUi([this] { DrawStatusPanel(status); });
+        session.AddFrameObserver([this](Session& s) {
+            if (s.frame() != kScenarioFrame) return;
+            frame = SceneFromSession(s);
+            status = StatusOf(s);
+        });
+        ScriptError error;
+        // Stops at the end; the frame of interest was kept on the way.
+        if (!script->Run(session, &error)) std::abort();
+        for (int i = 0; i < 3; ++i) page.DrawUiFrame();   // auto-sized windows settle
+    }
+    ~Rig() {
+        target.MakeCurrent();
+        renderer.ShutdownImGuiBackend();
+    }
+
+    void Draw() {
+        page.DrawUiFrame();
+        renderer.Draw(frame, page.ui().DrawData(), target);
+    }
+
+    Session session;
+    ui::SessionPage page;
+    HeadlessTarget target;
+    Renderer renderer;
+    SceneFrame frame;
+    StatusFacts status;
 };
 
 Rig& SharedRig() {
@@ -44,63 +82,72 @@ Rig& SharedRig() {
     return rig;
 }
 
-// Frames per second drawn and read back (the picture as a file writer would receive it).
-// Argument: MSAA samples of the scene.
-void BM_HeadlessFrame(benchmark::State& state) {
-    Rig& rig = SharedRig();
-    rig.target.MakeCurrent();
-    Renderer renderer(RendererOptions{.sceneSamples = int(state.range(0))});
-    const SceneFrame frame = TypicalFrame();
-    for (auto _ : state) {
-        renderer.Draw(frame, nullptr, rig.target);
-        Image image = rig.target.ReadPixels();
-        benchmark::DoNotOptimize(image.rgba.data());
-    }
+void FramesPerSecond(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_HeadlessFrame)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void HeadlessFrame(benchmark::State& state) {
+    Rig& rig = SharedRig();
+    rig.target.MakeCurrent();
+    Image image;
+    for (auto _ : state) {
+        rig.Draw();
+        rig.target.ReadPixels(image);
+        benchmark::DoNotOptimize(image.rgba.data());
+    }
+    FramesPerSecond(state);
+}
+BENCHMARK(HeadlessFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ClearReadback(benchmark::State& state) {
+    Rig& rig = SharedRig();
+    rig.target.MakeCurrent();
+    Image image;
+    for (auto _ : state) {
+        glBindFramebuffer(GL_FRAMEBUFFER, rig.target.Framebuffer());
+        glClearColor(0.2f, 0.3f, 0.2f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        rig.target.ReadPixels(image);
+        benchmark::DoNotOptimize(image.rgba.data());
+    }
+    FramesPerSecond(state);
+}
+BENCHMARK(ClearReadback)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Two different frames (the ball moved), so that encoders cannot skip a repeated picture.
 const Image& SampleImage(int which = 0) {
     static const std::vector<Image> images = [] {
         Rig& rig = SharedRig();
         rig.target.MakeCurrent();
-        Renderer renderer;
         std::vector<Image> out;
-        for (float y : {0.0f, 120.0f}) {
-            SceneFrame frame = TypicalFrame();
-            frame.ball->Y = y;
-            renderer.Draw(frame, nullptr, rig.target);
+        const SceneFrame kept = rig.frame;
+        for (float dy : {0.0f, 120.0f}) {
+            rig.frame.ball->Y += dy;
+            rig.Draw();
             out.push_back(rig.target.ReadPixels());
         }
+        rig.frame = kept;
         return out;
     }();
     return images[std::size_t(which)];
 }
 
-// PNG encoding of one 1280x720 frame. Arguments: compression level, row filter (-1 = stb picks per row).
-// The first pair is what WritePng uses; (8, -1) is stb's default.
-void BM_EncodePng(benchmark::State& state) {
+// PNG encoding of one 1280x720 frame as WritePng does it.
+void EncodePngFrame(benchmark::State& state) {
     const Image& image = SampleImage();
-    const PngSettings settings{.compressionLevel = int(state.range(0)), .filter = int(state.range(1))};
     std::size_t size = 0;
-    for (auto _ : state) size = EncodePng(image, settings).size();
+    for (auto _ : state) size = EncodePng(image).size();
     state.counters["KiB"] = double(size) / 1024.0;
 }
-BENCHMARK(BM_EncodePng)
-    ->Args({PngSettings{}.compressionLevel, PngSettings{}.filter})
-    ->Args({5, -1})
-    ->Args({8, -1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(EncodePngFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One frame added to an animated WebP with the default (lossy) settings.
-void BM_WebpAddFrame(benchmark::State& state) {
+void WebpAddFrame(benchmark::State& state) {
     WebpAnimation animation(SampleImage().width, SampleImage().height);
     int n = 0;
     for (auto _ : state) animation.Add(SampleImage(n++ % 2), 16);
 }
-BENCHMARK(BM_WebpAddFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(WebpAddFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace
 

@@ -1,4 +1,5 @@
-// An off-screen picture: one RGBA8 colour buffer and the framebuffer that draws into it.
+// An off-screen picture: one RGBA8 colour buffer (and optionally a depth buffer) and the
+// framebuffer that draws into them.
 #pragma once
 
 #include "GlApi.h"
@@ -6,7 +7,12 @@
 namespace testbed {
 
 // Creates the colour renderbuffer and the framebuffer (left bound) for a width x height
-// picture. Returns glCheckFramebufferStatus; the caller says what failed.
-GLenum CreateColorFramebuffer(int width, int height, GLuint& renderbuffer, GLuint& framebuffer);
+// picture; with `depth`, also a 24-bit depth renderbuffer, so that the scene can be drawn
+// straight into it. Returns glCheckFramebufferStatus; the caller says what failed.
+GLenum CreateColorFramebuffer(int width, int height, GLuint& renderbuffer, GLuint& framebuffer,
+                              GLuint* depth = nullptr);
+
+// True when the framebuffer (0 = the window's own) has a depth buffer.
+bool HasDepthBuffer(GLuint framebuffer);
 
 }  // namespace testbed

@@ -24,6 +24,8 @@ public:
 
     // The finished picture as RGBA8, top row first. The context must be current.
     Image ReadPixels() const;
+    // The same into an image whose memory is reused from frame to frame.
+    void ReadPixels(Image& into) const;
 };
 
 }  // namespace testbed

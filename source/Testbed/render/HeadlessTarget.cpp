@@ -1,4 +1,4 @@
-// A GL target without a window: EGL surfaceless context plus an offscreen framebuffer.
+// A GL target without a window: EGL surfaceless context plus an offscreen framebuffer with depth.
 #include "HeadlessTarget.h"
 
 #include "GlFramebuffer.h"
@@ -126,7 +126,7 @@ void HeadlessTarget::Resize(int width, int height) {
 }
 
 void HeadlessTarget::CreateFramebuffer() {
-    const GLenum status = CreateColorFramebuffer(width_, height_, colorBuffer_, framebuffer_);
+    const GLenum status = CreateColorFramebuffer(width_, height_, colorBuffer_, framebuffer_, &depthBuffer_);
     if (status != GL_FRAMEBUFFER_COMPLETE)
         throw RenderError("headless framebuffer of " + std::to_string(width_) + "x" + std::to_string(height_) +
                           " is incomplete (status " + std::to_string(status) + ")");
@@ -135,7 +135,8 @@ void HeadlessTarget::CreateFramebuffer() {
 void HeadlessTarget::DestroyFramebuffer() {
     if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
     if (colorBuffer_) glDeleteRenderbuffers(1, &colorBuffer_);
-    framebuffer_ = colorBuffer_ = 0;
+    if (depthBuffer_) glDeleteRenderbuffers(1, &depthBuffer_);
+    framebuffer_ = colorBuffer_ = depthBuffer_ = 0;
 }
 
 }  // namespace testbed

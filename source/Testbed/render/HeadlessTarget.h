@@ -1,5 +1,5 @@
 // A GL target without a window or display: EGL on Mesa's surfaceless platform, drawing into
-// an offscreen framebuffer of a fixed size.
+// an offscreen framebuffer (colour and depth) of a fixed size.
 #pragma once
 
 #include "GlTarget.h"
@@ -8,7 +8,7 @@ namespace testbed {
 
 class HeadlessTarget final : public GlTarget {
 public:
-    // Creates an OpenGL 3.3 core context and an RGBA8 framebuffer of width x height pixels and
+    // Creates an OpenGL 3.3 core context and an RGBA8 + depth framebuffer of width x height pixels and
     // leaves the context current. Throws RenderError naming the failing step when EGL, the
     // surfaceless platform or GL 3.3 is not available.
     HeadlessTarget(int width, int height);
@@ -34,6 +34,7 @@ private:
     int height_ = 0;
     unsigned framebuffer_ = 0;
     unsigned colorBuffer_ = 0;
+    unsigned depthBuffer_ = 0;   // the scene is drawn straight into this framebuffer
 };
 
 }  // namespace testbed

@@ -1,66 +1,48 @@
-// Draws a frame: scene into a multisampled buffer, resolved into the target, then the canvas
-// lines and the Dear ImGui draw data straight into the target so that they stay pixel-exact.
+// Draws a frame: the scene, the canvas lines and the Dear ImGui draw data, one after the other
+// into the target's own framebuffer. Edges are smoothed by the shaders, not by multisampling,
+// so a frame costs little more than filling its pixels once.
 #include "Renderer.h"
-
-#include "GlFramebuffer.h"
 
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "CanvasPass.h"
 #include "GlApi.h"
+#include "GlFramebuffer.h"
 #include "RenderError.h"
 #include "ScenePass.h"
 
 namespace testbed {
 
 struct Renderer::Impl {
-    explicit Impl(RendererOptions o) : options(o) {}
     ~Impl() { DestroySceneBuffer(); }
 
     void EnsureSceneBuffer(int w, int h);
     void DestroySceneBuffer();
 
-    RendererOptions options;
     ScenePass scene;
     CanvasPass canvas;
-    // The scene's own framebuffer: colour + depth, multisampled when asked for.
+    // Targets without a depth buffer (the live window's picture) get the scene drawn here
+    // first and copied over.
     GLuint sceneFramebuffer = 0;
     GLuint sceneColor = 0;
     GLuint sceneDepth = 0;
-    // A window's own framebuffer may not take a multisample resolve (its format is the
-    // windowing system's), so for windows the samples are resolved here first.
-    GLuint resolveFramebuffer = 0;
-    GLuint resolveColor = 0;
     int sceneWidth = 0;
     int sceneHeight = 0;
-    int samples = 1;
-    bool imguiReady = false;
+    ImGuiContext* imguiContext = nullptr;   // whose backend we started; null = none
 };
 
 void Renderer::Impl::EnsureSceneBuffer(int w, int h) {
     if (sceneFramebuffer && w == sceneWidth && h == sceneHeight) return;
     DestroySceneBuffer();
-    GLint maxSamples = 1;
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    samples = std::clamp(options.sceneSamples, 1, std::max(1, int(maxSamples)));
-    glGenRenderbuffers(1, &sceneColor);
-    glBindRenderbuffer(GL_RENDERBUFFER, sceneColor);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0, GL_RGBA8, w, h);
-    glGenRenderbuffers(1, &sceneDepth);
-    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0, GL_DEPTH_COMPONENT24, w, h);
-    glGenFramebuffers(1, &sceneFramebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
-    if (const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER); status != GL_FRAMEBUFFER_COMPLETE)
-        throw RenderError("scene framebuffer of " + std::to_string(w) + "x" + std::to_string(h) + " with " +
-                          std::to_string(samples) + " samples is incomplete (status " + std::to_string(status) + ")");
-    if (samples > 1) CreateColorFramebuffer(w, h, resolveColor, resolveFramebuffer);
+    if (const GLenum status = CreateColorFramebuffer(w, h, sceneColor, sceneFramebuffer, &sceneDepth);
+        status != GL_FRAMEBUFFER_COMPLETE)
+        throw RenderError("scene framebuffer of " + std::to_string(w) + "x" + std::to_string(h) +
+                          " is incomplete (status " + std::to_string(status) + ")");
     sceneWidth = w;
     sceneHeight = h;
 }
@@ -69,79 +51,109 @@ void Renderer::Impl::DestroySceneBuffer() {
     if (sceneFramebuffer) glDeleteFramebuffers(1, &sceneFramebuffer);
     if (sceneColor) glDeleteRenderbuffers(1, &sceneColor);
     if (sceneDepth) glDeleteRenderbuffers(1, &sceneDepth);
-    if (resolveFramebuffer) glDeleteFramebuffers(1, &resolveFramebuffer);
-    if (resolveColor) glDeleteRenderbuffers(1, &resolveColor);
-    sceneFramebuffer = sceneColor = sceneDepth = resolveFramebuffer = resolveColor = 0;
+    sceneFramebuffer = sceneColor = sceneDepth = 0;
 }
 
-Renderer::Renderer(RendererOptions options) : impl_(std::make_unique<Impl>(options)) {}
+namespace {
 
-Renderer::~Renderer() = default;
+// The pixels the UI drew over (GL's bottom-up rows): the union of its draw commands' clip
+// rectangles. Empty when it drew nothing.
+bool UiBounds(const ImDrawData& ui, int height, int box[4]) {
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (int n = 0; n < ui.CmdListsCount; ++n)
+        for (const ImDrawCmd& cmd : ui.CmdLists[n]->CmdBuffer) {
+            if (cmd.UserCallback || cmd.ElemCount == 0) continue;
+            x0 = std::min(x0, cmd.ClipRect.x - ui.DisplayPos.x);
+            y0 = std::min(y0, cmd.ClipRect.y - ui.DisplayPos.y);
+            x1 = std::max(x1, cmd.ClipRect.z - ui.DisplayPos.x);
+            y1 = std::max(y1, cmd.ClipRect.w - ui.DisplayPos.y);
+        }
+    if (x1 <= x0 || y1 <= y0) return false;
+    box[0] = int(std::floor(x0));
+    box[1] = height - int(std::ceil(y1));
+    box[2] = int(std::ceil(x1)) - box[0];
+    box[3] = int(std::ceil(y1)) - int(std::floor(y0));
+    return true;
+}
+
+}  // namespace
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+
+Renderer::~Renderer() { ShutdownImGuiBackend(); }
 
 void Renderer::Draw(const SceneFrame& frame, ImDrawData* ui, GlTarget& target) {
     const int w = target.Width(), h = target.Height();
     if (frame.camera.width != w || frame.camera.height != h)
         throw RenderError("camera is " + std::to_string(frame.camera.width) + "x" + std::to_string(frame.camera.height) +
                           " but the render target is " + std::to_string(w) + "x" + std::to_string(h));
-    if (ui && !impl_->imguiReady) throw RenderError("ImGui draw data given but the ImGui backend is not initialised");
+    if (ui && !impl_->imguiContext) throw RenderError("ImGui draw data given but the ImGui backend is not initialised");
 
     Impl& s = *impl_;
-    s.EnsureSceneBuffer(w, h);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glBindFramebuffer(GL_FRAMEBUFFER, s.sceneFramebuffer);
+    const bool direct = HasDepthBuffer(target.Framebuffer());
+    if (!direct) s.EnsureSceneBuffer(w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, direct ? target.Framebuffer() : s.sceneFramebuffer);
     glViewport(0, 0, w, h);
     s.scene.Draw(frame);
-
-    // Resolve the samples into the target's picture (our own RGBA8 framebuffers take it directly).
-    GLuint source = s.sceneFramebuffer;
-    if (s.samples > 1 && target.Framebuffer() == 0) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.resolveFramebuffer);
+    if (!direct) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, s.sceneFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.Framebuffer());
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        source = s.resolveFramebuffer;
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.Framebuffer());
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 
     glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer());
     glViewport(0, 0, w, h);
+    glDisable(GL_DEPTH_TEST);
     s.canvas.Draw(frame.lines, w, h);
 
-    if (ui) ImGui_ImplOpenGL3_RenderDrawData(ui);
-
-    // The picture is opaque whatever the overlays blended into its alpha.
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (ui) {
+        ImGui_ImplOpenGL3_RenderDrawData(ui);
+        // The UI blends into the picture's alpha too; the picture is opaque, so that is set
+        // back where the UI drew (the scene and the canvas keep it at one themselves).
+        if (int box[4]; UiBounds(*ui, h, box)) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(box[0], box[1], box[2], box[3]);
+            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glDisable(GL_SCISSOR_TEST);
+        }
+    }
 
     if (const GLenum error = glGetError(); error != GL_NO_ERROR)
         throw RenderError("drawing the frame failed: GL error " + std::to_string(error));
 }
 
 void Renderer::InitImGuiBackend() {
-    if (impl_->imguiReady) return;
-    if (!ImGui::GetCurrentContext()) throw RenderError("ImGui backend: no current ImGui context");
+    if (impl_->imguiContext) return;
+    ImGuiContext* context = ImGui::GetCurrentContext();
+    if (!context) throw RenderError("ImGui backend: no current ImGui context");
     // The backend finds GL through libGL.so.1 itself; with GLVND its entry points dispatch to
     // whichever context is current, EGL's included.
     if (!ImGui_ImplOpenGL3_Init("#version 330"))
         throw RenderError("ImGui backend: ImGui_ImplOpenGL3_Init failed (could not load GL from libGL.so.1)");
-    impl_->imguiReady = true;
+    impl_->imguiContext = context;
 }
 
 void Renderer::BeginImGuiFrame() {
-    if (!impl_->imguiReady) throw RenderError("ImGui backend is not initialised");
+    if (!impl_->imguiContext) throw RenderError("ImGui backend is not initialised");
     ImGui_ImplOpenGL3_NewFrame();
 }
 
 void Renderer::ShutdownImGuiBackend() {
-    if (!impl_->imguiReady) return;
+    if (!impl_->imguiContext) return;
+    // The backend keeps its state in the context it was started for, which need not be the
+    // current one by now.
+    ImGuiContext* current = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(impl_->imguiContext);
     ImGui_ImplOpenGL3_Shutdown();
-    impl_->imguiReady = false;
+    ImGui::SetCurrentContext(current);
+    impl_->imguiContext = nullptr;
 }
 
-bool Renderer::ImGuiBackendReady() const { return impl_->imguiReady; }
+bool Renderer::ImGuiBackendReady() const { return impl_->imguiContext != nullptr; }
 
 }  // namespace testbed

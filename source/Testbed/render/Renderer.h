@@ -1,5 +1,5 @@
 // Draws a SceneFrame into a GL target: the scene from the frame's camera, then the canvas
-// lines exactly as issued, then (optionally) the Dear ImGui draw data of the frame.
+// lines where the plug-in put them, then (optionally) the Dear ImGui draw data of the frame.
 #pragma once
 
 #include <memory>
@@ -8,19 +8,17 @@
 #include "SceneFrame.h"
 
 struct ImDrawData;
+struct ImGuiContext;
 
 namespace testbed {
 
-struct RendererOptions {
-    int sceneSamples = 4;   // = MSAA samples for the 3-D scene; 1 = none. Canvas lines are never smoothed.
-};
-
 // All GL work happens in the context that was current when the Renderer was made; make that
-// context current again (GlTarget::MakeCurrent) before every call. One thread at a time.
+// context current again (GlTarget::MakeCurrent) before every call, the destructor included.
+// One thread at a time.
 class Renderer {
 public:
-    explicit Renderer(RendererOptions options = {});   // throws RenderError if a shader is refused
-    ~Renderer();
+    Renderer();   // throws RenderError if a shader is refused
+    ~Renderer();  // shuts the ImGui backend down if it is still up (see InitImGuiBackend)
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
@@ -31,8 +29,9 @@ public:
 
     // Dear ImGui's OpenGL3 backend for the *current* ImGui context (created by the UI side).
     // Order per frame: BeginImGuiFrame() before ImGui::NewFrame(), then ImGui::Render(), then
-    // Draw(frame, ImGui::GetDrawData(), target). Shut the backend down before the ImGui context
-    // is destroyed. Init throws RenderError if the backend cannot load GL.
+    // Draw(frame, ImGui::GetDrawData(), target). The backend belongs to the context that was
+    // current at Init: shut it down before that context is destroyed, or let the Renderer do it
+    // when it is destroyed first. Init throws RenderError if the backend cannot load GL.
     void InitImGuiBackend();
     void BeginImGuiFrame();
     void ShutdownImGuiBackend();

@@ -2,12 +2,23 @@
 // the frame's camera through exactly the projection of Camera::Project.
 #pragma once
 
-#include <memory>
+#include <array>
 
 #include "GlProgram.h"
 #include "SceneFrame.h"
 
 namespace testbed {
+
+// A solid drawn as a lit box: a unit cube centred on the origin, scaled, turned about Z and
+// moved by its model matrix. Cars are made of these; so can be anything box-shaped.
+struct BoxPart {
+    Vector centre;              // = world position of the box's centre
+    float yawDegrees = 0.0f;    // = turn about Z (0 faces +X, positive turns towards +Y)
+    float length = 1.0f;        // = size along the heading, game units
+    float width = 1.0f;         // = size across the heading
+    float height = 1.0f;        // = size along Z
+    float r = 1.0f, g = 1.0f, b = 1.0f;   // = colour, linear 0-1, before light
+};
 
 class ScenePass {
 public:
@@ -15,18 +26,28 @@ public:
     ~ScenePass();
 
     // Draws into the bound framebuffer, which must have a depth buffer and the camera's size.
+    // Every pixel is written: there is no need to clear colour or depth first.
     void Draw(const SceneFrame& frame);
 
 private:
     void SetCamera(const GlProgram& program, const Camera& camera) const;
+    void UpdateBackdrop(const Camera& camera);
+    void ReleaseBackdrop();
+    void DrawBox(const BoxPart& box);
 
-    GlProgram sky_;
-    GlProgram floor_;
-    GlProgram lit_;
-    GlMesh empty_;     // the sky's full-screen triangle comes from gl_VertexID
-    GlMesh floorQuad_;
-    GlMesh sphere_;
+    GlProgram backdrop_;   // sky and pitch, one full-screen pass
+    GlProgram shadow_;     // the ball's shadow on the pitch
+    GlProgram ball_;       // the ball, ray-traced on one screen-facing quad
+    GlProgram lit_;        // boxes
+    GlMesh empty_;         // full-screen triangle and the quads come from gl_VertexID
     GlMesh box_;
+
+    // Sky and pitch depend on the camera only: drawn when it changes, copied in every frame.
+    GLuint backdropFramebuffer_ = 0;
+    GLuint backdropColor_ = 0;
+    int backdropWidth_ = 0;
+    int backdropHeight_ = 0;
+    std::array<double, 15> backdropKey_{};   // = the camera it was drawn for
 };
 
 }  // namespace testbed
