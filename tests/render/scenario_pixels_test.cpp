@@ -2,6 +2,12 @@
 // put it, the settings page sits where the testbed placed it, and a script renders the
 // same frames every time. Colours are ones no scene element has.
 #include <imgui.h>
+#include <stb_image.h>
+#include <unistd.h>
+#include <webp/decode.h>
+
+#include <cstdio>
+#include <filesystem>
 
 #include "Testbed/app/FrameCapture.h"
 #include "Testbed/render/HeadlessTarget.h"
@@ -132,6 +138,56 @@ TEST_F(ScriptPictures, SameScriptRendersTheSameFramesTwice) {
     Run(script);
     ASSERT_EQ(pictures.size(), first.size());
     for (size_t i = 0; i < first.size(); ++i) EXPECT_TRUE(pictures[i].rgba == first[i].rgba) << "frame " << i + 1;
+}
+
+// A script that changes the screen size: every picture has the size of its frame, and the
+// animation keeps the first frame's size with the later frames fitted into it.
+TEST(ScriptPicturesOfAnotherSize, FollowTheScriptsScreenSize) {
+    const auto folder = std::filesystem::temp_directory_path() / ("orbwick-sizes-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    {
+        testbed::Session session(testbed::SessionOptions{ORBWICK_PLUGIN_DIR, false});
+        testbed::ScriptLanguage language;
+        std::vector<testbed::ScriptError> errors;
+        auto script = testbed::Script::Parse(
+            "plugin load Orbwick\ngame offline\ncamera size 640 480\nball place 0 0 300\nframes 2\n"
+            "camera size 800 450\nframes 2\n",
+            language, &errors);
+        ASSERT_TRUE(script);
+        testbed::CaptureOptions options;
+        options.folder = folder;
+        options.plannedFrames = int(*script->PlannedFrames());
+        testbed::FrameCapture capture(options, 1280, 720);
+        session.AddFrameObserver([&](testbed::Session& s) { capture.Capture(s, nullptr); });
+        testbed::ScriptError error;
+        ASSERT_TRUE(script->Run(session, &error)) << error.reason;
+        capture.Finish();
+    }
+    const struct {
+        const char* file;
+        int width, height;
+    } pictures[] = {{"frames/frame-00001.png", 640, 480}, {"frames/frame-00004.png", 800, 450},
+                    {"animation.webp", 640, 480}};
+    for (const auto& p : pictures) {
+        SCOPED_TRACE(p.file);
+        int w = 0, h = 0;
+        const auto path = folder / p.file;
+        ASSERT_TRUE(std::filesystem::exists(path));
+        if (path.extension() == ".png") {
+            int n = 0;
+            ASSERT_TRUE(stbi_info(path.c_str(), &w, &h, &n));
+        } else {
+            std::vector<std::uint8_t> bytes(std::filesystem::file_size(path));
+            std::FILE* file = std::fopen(path.c_str(), "rb");
+            ASSERT_TRUE(file);
+            ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), file), bytes.size());
+            std::fclose(file);
+            ASSERT_TRUE(WebPGetInfo(bytes.data(), bytes.size(), &w, &h));
+        }
+        EXPECT_EQ(w, p.width);
+        EXPECT_EQ(h, p.height);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

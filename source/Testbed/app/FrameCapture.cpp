@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "../render/ContactSheet.h"
+#include "../render/FitPicture.h"
 #include "../render/PngFile.h"
 #include "../render/RenderError.h"
 
@@ -31,7 +32,7 @@ FrameCapture::FrameCapture(CaptureOptions options, int width, int height)
     std::error_code ec;
     std::filesystem::create_directories(options_.folder / "frames", ec);
     if (ec) throw RenderError("cannot create '" + (options_.folder / "frames").string() + "': " + ec.message());
-    if (options_.animation) animation_ = std::make_unique<WebpAnimation>(width, height);
+    if (options_.progress) progress_.emplace("rendering", options_.plannedFrames);
     if (options_.sheetFrames.empty() && options_.plannedFrames > 0) {
         const int count = std::min(8, options_.plannedFrames);
         for (int i = 0; i < count; ++i)
@@ -41,17 +42,18 @@ FrameCapture::FrameCapture(CaptureOptions options, int width, int height)
 
 FrameCapture::~FrameCapture() = default;
 
-Image FrameCapture::Render(Session& session, ImDrawData* ui) {
+const Image& FrameCapture::Render(Session& session, ImDrawData* ui) {
     SceneFrame frame = SceneFromSession(session);
     if (frame.camera.width != target_.Width() || frame.camera.height != target_.Height())
         target_.Resize(frame.camera.width, frame.camera.height);
     target_.MakeCurrent();
     renderer_.Draw(frame, ui, target_);
-    return target_.ReadPixels();
+    target_.ReadPixels(picture_);
+    return picture_;
 }
 
 void FrameCapture::Capture(Session& session, ImDrawData* ui) {
-    Image image = Render(session, ui);
+    const Image& image = Render(session, ui);
     const int frame = session.frame();
     ++captured_;
     if (options_.pngEvery > 0 && (frame - 1) % options_.pngEvery == 0) {
@@ -61,20 +63,19 @@ void FrameCapture::Capture(Session& session, ImDrawData* ui) {
         ++pngs_;
     }
     const int64_t now = session.host().clock().Now();
-    if (animation_) {
+    if (options_.animation) {
+        if (!animation_) animation_ = std::make_unique<WebpAnimation>(image.width, image.height);
         const int64_t step = lastClock_ < 0 ? session.frameStep() : now - lastClock_;
-        animation_->Add(image, int(std::clamp<int64_t>((step + 500'000) / 1'000'000, 10, 10'000)));
+        const int durationMs = int(std::clamp<int64_t>((step + 500'000) / 1'000'000, 10, 10'000));
+        if (image.width == animation_->Width() && image.height == animation_->Height())
+            animation_->Add(image, durationMs);
+        else
+            animation_->Add(FitPicture(image, animation_->Width(), animation_->Height()), durationMs);
     }
     lastClock_ = now;
     if (std::find(options_.sheetFrames.begin(), options_.sheetFrames.end(), frame) != options_.sheetFrames.end())
-        sheet_.emplace_back(frame, std::move(image));
-    if (options_.progress) {
-        if (options_.plannedFrames > 0)
-            std::fprintf(stderr, "\rrendering: %d of %d frames", captured_, options_.plannedFrames);
-        else
-            std::fprintf(stderr, "\rrendering: %d frames", captured_);
-        std::fflush(stderr);
-    }
+        sheet_.emplace_back(frame, image);
+    if (progress_) progress_->Update(captured_);
 }
 
 void FrameCapture::SaveStill(const std::string& name, Session& session, ImDrawData* ui) {
@@ -82,7 +83,7 @@ void FrameCapture::SaveStill(const std::string& name, Session& session, ImDrawDa
 }
 
 std::string FrameCapture::Finish() {
-    if (options_.progress) std::fprintf(stderr, "\n");
+    if (progress_) progress_->Finish();
     std::string summary = std::to_string(captured_) + " frames rendered, " + std::to_string(pngs_) + " PNG";
     if (animation_ && captured_ > 0) {
         animation_->Write(options_.folder / "animation.webp");

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "../render/HeadlessTarget.h"
@@ -13,6 +14,7 @@
 #include "../render/SceneFrame.h"
 #include "../render/WebpAnimation.h"
 #include "../script/Session.h"
+#include "Progress.h"
 
 struct ImDrawData;
 
@@ -28,12 +30,15 @@ struct CaptureOptions {
     bool animation = true;            // animation.webp of every frame
     std::vector<int> sheetFrames;     // frames for contact-sheet.png (empty: spread evenly)
     int plannedFrames = 0;            // for progress and the default sheet
-    bool progress = false;            // "frames done of total" on the terminal
+    bool progress = false;            // frames done of total, rate and time left on the terminal
 };
 
+// Pictures follow the camera's size as the script sets it; the animation takes the size of
+// the first frame and fits later frames of another size into it.
 class FrameCapture {
 public:
-    // Throws RenderError when headless OpenGL is not available.
+    // Throws RenderError when headless OpenGL is not available. width x height is the size
+    // to start with.
     FrameCapture(CaptureOptions options, int width, int height);
     ~FrameCapture();
 
@@ -49,11 +54,13 @@ public:
     HeadlessTarget& target() { return target_; }
 
 private:
-    Image Render(Session& session, ImDrawData* ui);
+    const Image& Render(Session& session, ImDrawData* ui);
 
     CaptureOptions options_;
     HeadlessTarget target_;
     Renderer renderer_;
+    Image picture_;                                // the last frame read back; its memory is reused
+    std::optional<Progress> progress_;
     std::unique_ptr<WebpAnimation> animation_;
     std::vector<std::pair<int, Image>> sheet_;
     int captured_ = 0;

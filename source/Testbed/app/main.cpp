@@ -262,6 +262,9 @@ int main(int argc, char** argv) {
         page.SetExtraUi([&] { testbed::DrawStatusPanel(status); });
         session.AddFrameObserver([&](testbed::Session& s) {
             status = testbed::StatusOf(s);
+            // The UI is laid out on the picture, whose size the script may change.
+            ImGui::SetCurrentContext(page.ui().Context());
+            ImGui::GetIO().DisplaySize = ImVec2(float(s.host().camera().width), float(s.host().camera().height));
             if (!page.Driving()) page.DrawUiFrame();
             ImDrawData* ui = page.ui().DrawData();
             recorder->Capture(s, ui);
@@ -275,9 +278,18 @@ int main(int argc, char** argv) {
         page.DrawUiFrame();
     }
 
+    // Long runs without pictures show their progress too (short ones stay quiet).
+    std::optional<testbed::Progress> running;
+    if (!recorder && isatty(STDERR_FILENO)) {
+        const auto planned = script->PlannedFrames();
+        running.emplace("running", planned ? static_cast<long long>(*planned) : 0LL);
+        session.AddFrameObserver([&](testbed::Session& s) { running->Update(s.frame()); });
+    }
+
     testbed::ScriptRun run(*script, session);
     try {
         run.RunToEnd();
+        if (running) running->Finish();
         if (recorder) std::fprintf(stderr, "testbed: %s in %s\n", recorder->Finish().c_str(), renderDir.c_str());
     } catch (const testbed::RenderError& e) {
         std::fprintf(stderr, "testbed: rendering failed: %s\n", e.what());

@@ -28,6 +28,8 @@ public:
     // Adds a frame that is shown for `durationMs` milliseconds.
     void Add(const Image& frame, int durationMs);
     int FrameCount() const { return frames_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
 
     // The finished file's bytes; the animation takes no more frames afterwards.
     std::vector<std::uint8_t> Finish();
