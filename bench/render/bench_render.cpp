@@ -15,11 +15,13 @@
 
 #include "Testbed/app/FrameCapture.h"
 #include "Testbed/app/StatusPanel.h"
+#include "Testbed/app/Workbench.h"
 #include "Testbed/render/GlApi.h"
 #include "Testbed/render/HeadlessTarget.h"
 #include "Testbed/render/PngFile.h"
 #include "Testbed/render/Renderer.h"
 #include "Testbed/render/WebpAnimation.h"
+#include "Testbed/script/ScriptRun.h"
 #include "Testbed/ui/PageCommands.h"
 
 namespace {
@@ -32,14 +34,12 @@ constexpr int kScenarioFrame = 100;
 // The default scenario run up to kScenarioFrame, with the picture and the status panel of
 // that frame kept, and the GL and ImGui state the demo has while it renders.
 struct Rig {
-    Rig() : session(SessionOptions{ORBWICK_PLUGIN_DIR, false}), page(session), target(1280, 720) {
+    Rig() : bench(SessionOptions{ORBWICK_PLUGIN_DIR, false}), session(bench.session()), page(bench.page()),
+            target(1280, 720) {
         std::ifstream file(ORBWICK_SCENARIO);
         std::stringstream text;
         text << file.rdbuf();
-        ScriptLanguage language;
-        ui::AddPageCommands(language, page);
-        std::vector<ScriptError> errors;
-        auto script = Script::Parse(text.str(), language, &errors);
+        auto script = bench.Parse(text.str());
         if (!script) std::abort();
         page.SetBeforeFirstUiFrame([this] {
             target.MakeCurrent();
@@ -54,9 +54,8 @@ struct Rig {
             frame = SceneFromSession(s);
             status = StatusOf(s);
         });
-        ScriptError error;
-        // Stops at the end; the frame of interest was kept on the way.
-        if (!script->Run(session, &error)) std::abort();
+        // Runs to the end; the frame of interest was kept on the way.
+        if (RunToEnd(*script, session)) std::abort();
         for (int i = 0; i < 3; ++i) page.DrawUiFrame();   // auto-sized windows settle
     }
     ~Rig() {
@@ -69,8 +68,9 @@ struct Rig {
         renderer.Draw(frame, page.ui().DrawData(), target);
     }
 
-    Session session;
-    ui::SessionPage page;
+    Workbench bench;
+    Session& session;
+    ui::SessionPage& page;
     HeadlessTarget target;
     Renderer renderer;
     SceneFrame frame;

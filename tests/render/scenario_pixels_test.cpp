@@ -10,6 +10,8 @@
 #include <filesystem>
 
 #include "Testbed/app/FrameCapture.h"
+#include "Testbed/app/Workbench.h"
+#include "Testbed/script/ScriptRun.h"
 #include "Testbed/render/HeadlessTarget.h"
 #include "Testbed/render/Renderer.h"
 #include "Testbed/ui/PageCommands.h"
@@ -146,21 +148,18 @@ TEST(ScriptPicturesOfAnotherSize, FollowTheScriptsScreenSize) {
     const auto folder = std::filesystem::temp_directory_path() / ("orbwick-sizes-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     {
-        testbed::Session session(testbed::SessionOptions{ORBWICK_PLUGIN_DIR, false});
-        testbed::ScriptLanguage language;
-        std::vector<testbed::ScriptError> errors;
-        auto script = testbed::Script::Parse(
+        testbed::Workbench bench(testbed::SessionOptions{ORBWICK_PLUGIN_DIR, false});
+        testbed::Session& session = bench.session();
+        auto script = bench.Parse(
             "plugin load Orbwick\ngame offline\ncamera size 640 480\nball place 0 0 300\nframes 2\n"
-            "camera size 800 450\nframes 2\n",
-            language, &errors);
+            "camera size 800 450\nframes 2\n");
         ASSERT_TRUE(script);
         testbed::CaptureOptions options;
         options.folder = folder;
         options.plannedFrames = int(*script->PlannedFrames());
         testbed::FrameCapture capture(options, 1280, 720);
         session.AddFrameObserver([&](testbed::Session& s) { capture.Capture(s, nullptr); });
-        testbed::ScriptError error;
-        ASSERT_TRUE(script->Run(session, &error)) << error.reason;
+        ASSERT_FALSE(testbed::RunToEnd(*script, session));
         capture.Finish();
     }
     const struct {
