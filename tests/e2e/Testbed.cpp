@@ -74,7 +74,7 @@ std::vector<std::string> Testbed::HostCalls(const std::vector<JournalEntry>& fra
     std::vector<std::string> calls;
     for (const JournalEntry& e : frame) {
         if (e.kind != JournalEntry::Kind::HostCall) continue;
-        calls.push_back(e.name.empty() ? e.operation : std::string(e.operation) + " " + e.name);
+        calls.push_back(e.name.empty() ? e.operation : std::string(e.operation) + " " + std::string(e.name));
     }
     return calls;
 }

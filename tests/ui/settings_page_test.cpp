@@ -65,8 +65,8 @@ protected:
             const std::string op = e.operation;
             if (op.rfind("setValue", 0) != 0 && op != "Execute" && op != "executeCommand") continue;
             std::string call = op;
-            if (!e.name.empty()) call += " " + e.name;
-            if (!e.value.empty()) call += " " + e.value;
+            if (!e.name.empty()) call += " " + std::string(e.name);
+            if (const std::string value = testbed::HostCallValue(e.value); !value.empty()) call += " " + value;
             calls.push_back(call);
         }
         return calls;

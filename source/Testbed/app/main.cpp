@@ -183,18 +183,30 @@ int main(int argc, char** argv) {
 
     std::ofstream logFile;
     std::ostream* logStream = nullptr;
+    // Declared before the session, which may still write while it unloads.
+    std::unique_ptr<testbed::DrawLogWriter> logWriter;
     if (logPath == "-") {
         logStream = &std::cout;
+        if (!window) logWriter = std::make_unique<testbed::DrawLogWriter>(STDOUT_FILENO, "standard output");
     } else if (!logPath.empty()) {
         std::filesystem::path parent = std::filesystem::path(logPath).parent_path();
         std::error_code ec;
         if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-        logFile.open(logPath, std::ios::trunc);
-        if (!logFile) {
-            std::fprintf(stderr, "testbed: cannot write the draw log '%s': %s\n", logPath.c_str(), std::strerror(errno));
-            return 2;
+        if (window) {
+            logFile.open(logPath, std::ios::trunc);
+            if (!logFile) {
+                std::fprintf(stderr, "testbed: cannot write the draw log '%s': %s\n", logPath.c_str(), std::strerror(errno));
+                return 2;
+            }
+            logStream = &logFile;
+        } else {
+            auto opened = testbed::DrawLogWriter::Open(logPath);
+            if (!opened) {
+                std::fprintf(stderr, "testbed: %s\n", opened.refusal().Message().c_str());
+                return opened.refusal().ExitStatus();
+            }
+            logWriter = std::move(*opened);
         }
-        logStream = &logFile;
     }
 
     // Every line is checked before anything runs (the live window parses anew for each run).
@@ -223,11 +235,7 @@ int main(int argc, char** argv) {
     auto script = bench.Parse(text.str());
     if (!script) return printBadLines(script.refusal());
 
-    std::optional<testbed::DrawLogWriter> log;
-    if (logStream) {
-        log.emplace(*logStream);
-        session.SetLog(&*log);
-    }
+    if (logWriter) session.SetLog(logWriter.get());
     session.host().journal().setCallLogging(calls);
 
     std::unique_ptr<testbed::FrameCapture> recorder;
@@ -294,6 +302,13 @@ int main(int argc, char** argv) {
     } catch (const testbed::RenderError& e) {
         std::fprintf(stderr, "testbed: rendering failed: %s\n", e.what());
         return 2;
+    }
+    // A log that could not be written fails the run, whatever the script did.
+    if (logWriter) {
+        if (const testbed::MaybeRefused failed = logWriter->Flush()) {
+            std::fprintf(stderr, "testbed: %s; the run stopped\n", failed->Message().c_str());
+            return failed->ExitStatus();
+        }
     }
     if (const testbed::MaybeRefused& refused = run.refusal()) {
         std::fprintf(stderr, "%s:%d: %s\n", scriptPath.c_str(), refused->line, refused->why.c_str());

@@ -1,6 +1,7 @@
 // The scripted camera and the projection the canvas and the renderer share.
 #include "Camera.h"
 
+#include <bit>
 #include <cmath>
 
 namespace testbed {
@@ -9,21 +10,11 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 double Radians(double degrees) { return degrees * kPi / 180.0; }
 double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-}  // namespace
 
-void Camera::LookAt(Vector target) {
-    const double dx = double(target.X) - location.X;
-    const double dy = double(target.Y) - location.Y;
-    const double dz = double(target.Z) - location.Z;
-    const double flat = std::sqrt(dx * dx + dy * dy);
-    yawDegrees = float(std::atan2(dy, dx) * 180.0 / kPi);
-    pitchDegrees = float(std::atan2(dz, flat) * 180.0 / kPi);
-}
-
-Camera::Basis Camera::Axes() const {
+Camera::Basis AxesOf(float pitchDegrees, float yawDegrees) {
     const double p = Radians(pitchDegrees);
     const double y = Radians(yawDegrees);
-    Basis b{};
+    Camera::Basis b{};
     b.forward[0] = std::cos(p) * std::cos(y);
     b.forward[1] = std::cos(p) * std::sin(y);
     b.forward[2] = std::sin(p);
@@ -37,15 +28,47 @@ Camera::Basis Camera::Axes() const {
     return b;
 }
 
-double Camera::FocalPixels() const { return (width / 2.0) / std::tan(Radians(fovDegrees) / 2.0); }
+double FocalOf(int width, float fovDegrees) { return (width / 2.0) / std::tan(Radians(fovDegrees) / 2.0); }
+}  // namespace
+
+void Camera::LookAt(Vector target) {
+    const double dx = double(target.X) - location.X;
+    const double dy = double(target.Y) - location.Y;
+    const double dz = double(target.Z) - location.Z;
+    const double flat = std::sqrt(dx * dx + dy * dy);
+    yawDegrees = float(std::atan2(dy, dx) * 180.0 / kPi);
+    pitchDegrees = float(std::atan2(dz, flat) * 180.0 / kPi);
+}
+
+const Camera::Derived& Camera::Current() const {
+    const uint32_t pitch = std::bit_cast<uint32_t>(pitchDegrees);
+    const uint32_t yaw = std::bit_cast<uint32_t>(yawDegrees);
+    const uint32_t fov = std::bit_cast<uint32_t>(fovDegrees);
+    Derived& d = derived_;
+    if (!d.valid || d.pitchBits != pitch || d.yawBits != yaw || d.fovBits != fov || d.width != width) {
+        d.axes = AxesOf(pitchDegrees, yawDegrees);
+        d.focal = FocalOf(width, fovDegrees);
+        d.pitchBits = pitch;
+        d.yawBits = yaw;
+        d.fovBits = fov;
+        d.width = width;
+        d.valid = true;
+    }
+    return d;
+}
+
+Camera::Basis Camera::Axes() const { return Current().axes; }
+
+double Camera::FocalPixels() const { return Current().focal; }
 
 Vector2F Camera::Project(Vector world) const {
-    const Basis b = Axes();
+    const Derived& c = Current();
+    const Basis& b = c.axes;
     const double d[3] = {double(world.X) - location.X, double(world.Y) - location.Y,
                          double(world.Z) - location.Z};
     const double depth = Dot(d, b.forward);
     if (!(depth > 0.0)) return {-1.0f, -1.0f};
-    const double f = FocalPixels();
+    const double f = c.focal;
     const double sx = width / 2.0 + f * Dot(d, b.right) / depth;
     const double sy = height / 2.0 - f * Dot(d, b.up) / depth;
     return {float(sx), float(sy)};

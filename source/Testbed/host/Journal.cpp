@@ -3,14 +3,21 @@
 
 namespace testbed {
 
-void Journal::AddCall(const char* operation, std::string_view name, std::string value) {
+std::string_view Journal::Name(std::string_view name) {
+    if (name.empty()) return {};
+    auto it = names_.find(name);
+    if (it == names_.end()) it = names_.emplace(std::string(name), 0).first;
+    return it->first;
+}
+
+void Journal::AddCall(const char* operation, std::string_view name, JournalValue value) {
     if (!callLogging_) return;
     JournalEntry entry;
     entry.kind = JournalEntry::Kind::HostCall;
     entry.operation = operation;
-    entry.name.assign(name);
-    entry.value = std::move(value);
-    entries_.push_back(std::move(entry));
+    entry.name = Name(name);
+    entry.value = value;
+    entries_.push_back(entry);
 }
 
 }  // namespace testbed

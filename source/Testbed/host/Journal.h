@@ -2,6 +2,7 @@
 // the plug-ins' host calls while call logging is on.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,19 @@
 
 namespace testbed {
 
+// A value a plug-in wrote through a variable handle, kept as it was passed: turning it into
+// text is the draw log writer's work, done only when a log is written.
+struct JournalValue {
+    enum class Kind { None, Int, Float, Color };
+    Kind kind = Kind::None;
+    int integer = 0;
+    float number = 0.0f;
+    LinearColor color{};
+};
+
+// One record, a plain value: entries are appended by the hundred every frame, so nothing in
+// here owns memory. Names point into the journal's table of names, which lives as long as
+// the host.
 struct JournalEntry {
     enum class Kind {
         SetColor,   // color
@@ -25,8 +39,8 @@ struct JournalEntry {
     Vector2F to{};
     float width = 0.0f;
     const char* operation = "";  // a literal naming the host operation
-    std::string name;            // variable, command or event name, when there is one
-    std::string value;           // the value written, for setValue
+    std::string_view name;       // variable, command or event name, when there is one
+    JournalValue value;          // the value written, for setValue
 };
 
 class Journal {
@@ -38,7 +52,11 @@ public:
 
     void AddCanvas(const JournalEntry& entry) { entries_.push_back(entry); }
     // Records a host call when call logging is on; free otherwise.
-    void AddCall(const char* operation, std::string_view name = {}, std::string value = {});
+    void AddCall(const char* operation, std::string_view name = {}, JournalValue value = {});
+
+    // The journal's own copy of a name, valid as long as the journal; a name seen before
+    // costs a lookup, not an allocation.
+    std::string_view Name(std::string_view name);
 
     const std::vector<JournalEntry>& entries() const { return entries_; }
     // Keeps the capacity, so a steady frame loop allocates nothing here.
@@ -46,6 +64,7 @@ public:
 
 private:
     std::vector<JournalEntry> entries_;
+    std::map<std::string, char, std::less<>> names_;  // keys only: nodes never move
     bool callLogging_ = false;
 };
 

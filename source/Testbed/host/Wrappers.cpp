@@ -155,45 +155,37 @@ LinearColor CVarWrapper::getColorValue() const {
 }
 
 namespace {
-// Logs a write (formatting its value only while call logging is on) and says on the
-// console what the host did with it.
-template <typename Format, typename Store>
-void WriteVariable(uintptr_t address, const char* operation, Format formatValue, Store store) {
+// Logs a write (the value as it was passed: the log writer turns it into text) and says on
+// the console what the host did with it.
+template <typename Store>
+void WriteVariable(uintptr_t address, const char* operation, testbed::JournalValue value, Store store) {
     Host* host = Host::Current();
     Variable* v = VariableAt(address);
     if (!host || !v) return;
-    if (host->journal().callLogging()) host->journal().AddCall(operation, v->name, formatValue());
+    host->journal().AddCall(operation, v->name, value);
     const testbed::StoreResult result = store(host->variables(), *v);
     if (!result.ok)
         host->Print("refused: " + result.message);
     else if (!result.message.empty())
         host->Print(v->name + ": " + result.message);
 }
+using testbed::JournalValue;
 using testbed::VariableManager;
 }  // namespace
 
 void CVarWrapper::setValue(int value) {
-    WriteVariable(
-        memory_address, "setValue(int)", [&] { return std::to_string(value); },
-        [&](VariableManager& m, Variable& v) { return m.SetNumber(v, float(value)); });
+    WriteVariable(memory_address, "setValue(int)", {.kind = JournalValue::Kind::Int, .integer = value},
+                  [&](VariableManager& m, Variable& v) { return m.SetNumber(v, float(value)); });
 }
 
 void CVarWrapper::setValue(float value) {
-    WriteVariable(
-        memory_address, "setValue(float)", [&] { return VariableManager::FormatNumber(value); },
-        [&](VariableManager& m, Variable& v) { return m.SetNumber(v, value); });
+    WriteVariable(memory_address, "setValue(float)", {.kind = JournalValue::Kind::Float, .number = value},
+                  [&](VariableManager& m, Variable& v) { return m.SetNumber(v, value); });
 }
 
 void CVarWrapper::setValue(LinearColor value) {
-    WriteVariable(
-        memory_address, "setValue(color)",
-        [&] {
-            return "(" + VariableManager::FormatNumber(value.R) + ", " +
-                   VariableManager::FormatNumber(value.G) + ", " +
-                   VariableManager::FormatNumber(value.B) + ", " +
-                   VariableManager::FormatNumber(value.A) + ")";
-        },
-        [&](VariableManager& m, Variable& v) { return m.SetColor(v, value); });
+    WriteVariable(memory_address, "setValue(color)", {.kind = JournalValue::Kind::Color, .color = value},
+                  [&](VariableManager& m, Variable& v) { return m.SetColor(v, value); });
 }
 
 // --- variable manager ---------------------------------------------------------------------

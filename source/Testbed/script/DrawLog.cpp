@@ -1,11 +1,29 @@
-// The draw log: one JSON object per line.
+// The draw log: one JSON object per line, written in batches of whole records.
+//
+// Index: [SECTION] text · [SECTION] records · [SECTION] output
 #include "DrawLog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+
+#include "../host/Variables.h"
 
 namespace testbed {
+
+namespace {
+// A batch grows to about this size before it is written even within a frame: a frame's
+// records (some 17 KB with host calls) normally go out in one write at the next frame.
+constexpr size_t kBatchBytes = 64 * 1024;
+}  // namespace
+
+// [SECTION] text
 
 std::string FormatFloat(float value) {
     if (std::isnan(value)) return "\"NaN\"";
@@ -16,9 +34,53 @@ std::string FormatFloat(float value) {
     return std::string(buffer, end);
 }
 
+namespace {
+// Length of the well-formed UTF-8 sequence at the start of `s`, or 0 when its first byte
+// does not start one (a stray continuation byte, a cut sequence, an overlong form, a
+// surrogate, or a code point past U+10FFFF).
+size_t Utf8SequenceLength(std::string_view s) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char b0 = byte(0);
+    if (b0 < 0x80) return 1;
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3;
+        if (b0 == 0xE0) low = 0xA0;   // no overlong forms
+        if (b0 == 0xED) high = 0x9F;  // no surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4;
+        if (b0 == 0xF0) low = 0x90;   // no overlong forms
+        if (b0 == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (s.size() < length) return 0;
+    if (byte(1) < low || byte(1) > high) return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    return length;
+}
+}  // namespace
+
 std::string JsonString(std::string_view text) {
     std::string out = "\"";
-    for (char c : text) {
+    out.reserve(text.size() + 2);
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            const size_t length = Utf8SequenceLength(text.substr(i));
+            if (length == 0) {
+                out += "\\ufffd";
+                ++i;
+            } else {
+                out.append(text.substr(i, length));
+                i += length;
+            }
+            continue;
+        }
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -34,60 +96,212 @@ std::string JsonString(std::string_view text) {
                     out += c;
                 }
         }
+        ++i;
     }
     return out + "\"";
 }
 
-namespace {
-std::string Pair(Vector2F v) { return "[" + FormatFloat(v.X) + "," + FormatFloat(v.Y) + "]"; }
-std::string Triple(Vector v) {
-    return "[" + FormatFloat(v.X) + "," + FormatFloat(v.Y) + "," + FormatFloat(v.Z) + "]";
+std::string HostCallValue(const JournalValue& value) {
+    switch (value.kind) {
+        case JournalValue::Kind::None: return {};
+        case JournalValue::Kind::Int: return std::to_string(value.integer);
+        case JournalValue::Kind::Float: return VariableManager::FormatNumber(value.number);
+        case JournalValue::Kind::Color:
+            return "(" + VariableManager::FormatNumber(value.color.R) + ", " +
+                   VariableManager::FormatNumber(value.color.G) + ", " +
+                   VariableManager::FormatNumber(value.color.B) + ", " +
+                   VariableManager::FormatNumber(value.color.A) + ")";
+    }
+    return {};
 }
-std::string Color(LinearColor c) {
-    return "[" + FormatFloat(c.R) + "," + FormatFloat(c.G) + "," + FormatFloat(c.B) + "," +
-           FormatFloat(c.A) + "]";
+
+// [SECTION] records
+
+namespace {
+void AppendInteger(std::string& out, int64_t value) {
+    char buffer[24];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    (void)error;
+    out.append(buffer, end);
+}
+void AppendPair(std::string& out, Vector2F v) {
+    out += '[';
+    out += FormatFloat(v.X);
+    out += ',';
+    out += FormatFloat(v.Y);
+    out += ']';
+}
+void AppendTriple(std::string& out, Vector v) {
+    out += '[';
+    out += FormatFloat(v.X);
+    out += ',';
+    out += FormatFloat(v.Y);
+    out += ',';
+    out += FormatFloat(v.Z);
+    out += ']';
+}
+void AppendColor(std::string& out, LinearColor c) {
+    out += '[';
+    out += FormatFloat(c.R);
+    out += ',';
+    out += FormatFloat(c.G);
+    out += ',';
+    out += FormatFloat(c.B);
+    out += ',';
+    out += FormatFloat(c.A);
+    out += ']';
 }
 }  // namespace
 
 void DrawLogWriter::Prefix(int frame, int64_t clockNs) {
-    out_ << "{\"frame\":" << frame << ",\"clock_ns\":" << clockNs << ",";
+    pending_ += "{\"frame\":";
+    AppendInteger(pending_, frame);
+    pending_ += ",\"clock_ns\":";
+    AppendInteger(pending_, clockNs);
+    pending_ += ',';
+}
+
+void DrawLogWriter::EndRecord() {
+    pending_ += "}\n";
+    if (pending_.size() >= kBatchBytes) WriteOut();
 }
 
 void DrawLogWriter::FrameStart(int frame, int64_t clockNs) {
+    if (failure_) return;
+    WriteOut();  // the previous frame goes out whole before this one starts
     Prefix(frame, clockNs);
-    out_ << "\"begin\":\"frame\"}\n";
+    pending_ += "\"begin\":\"frame\"";
+    EndRecord();
 }
 
 void DrawLogWriter::Entry(int frame, int64_t clockNs, const JournalEntry& e) {
+    if (failure_) return;
     Prefix(frame, clockNs);
     switch (e.kind) {
         case JournalEntry::Kind::SetColor:
-            out_ << "\"call\":\"SetColor\",\"color\":" << Color(e.color) << "}\n";
+            pending_ += "\"call\":\"SetColor\",\"color\":";
+            AppendColor(pending_, e.color);
             break;
         case JournalEntry::Kind::ProjectF:
-            out_ << "\"call\":\"ProjectF\",\"in\":" << Triple(e.in) << ",\"out\":" << Pair(e.out) << "}\n";
+            pending_ += "\"call\":\"ProjectF\",\"in\":";
+            AppendTriple(pending_, e.in);
+            pending_ += ",\"out\":";
+            AppendPair(pending_, e.out);
             break;
         case JournalEntry::Kind::DrawLine:
-            out_ << "\"call\":\"DrawLine\",\"from\":" << Pair(e.from) << ",\"to\":" << Pair(e.to)
-                 << ",\"width\":" << FormatFloat(e.width) << "}\n";
+            pending_ += "\"call\":\"DrawLine\",\"from\":";
+            AppendPair(pending_, e.from);
+            pending_ += ",\"to\":";
+            AppendPair(pending_, e.to);
+            pending_ += ",\"width\":";
+            pending_ += FormatFloat(e.width);
             break;
-        case JournalEntry::Kind::HostCall:
-            out_ << "\"host\":" << JsonString(e.operation);
-            if (!e.name.empty()) out_ << ",\"name\":" << JsonString(e.name);
-            if (!e.value.empty()) out_ << ",\"value\":" << JsonString(e.value);
-            out_ << "}\n";
+        case JournalEntry::Kind::HostCall: {
+            pending_ += "\"host\":";
+            pending_ += JsonString(e.operation);
+            if (!e.name.empty()) {
+                pending_ += ",\"name\":";
+                pending_ += JsonString(e.name);
+            }
+            const std::string value = HostCallValue(e.value);
+            if (!value.empty()) {
+                pending_ += ",\"value\":";
+                pending_ += JsonString(value);
+            }
             break;
+        }
     }
+    EndRecord();
 }
 
 void DrawLogWriter::Console(int frame, int64_t clockNs, std::string_view line) {
+    if (failure_) return;
     Prefix(frame, clockNs);
-    out_ << "\"console\":" << JsonString(line) << "}\n";
+    pending_ += "\"console\":";
+    pending_ += JsonString(line);
+    EndRecord();
 }
 
 void DrawLogWriter::Record(int frame, int64_t clockNs, std::string_view key, std::string_view json) {
+    if (failure_) return;
     Prefix(frame, clockNs);
-    out_ << JsonString(key) << ":" << json << "}\n";
+    pending_ += JsonString(key);
+    pending_ += ':';
+    pending_ += json;
+    EndRecord();
+}
+
+// [SECTION] output
+
+DrawLogWriter::DrawLogWriter(int fd, std::string name, bool owned)
+    : fd_(fd), ownsFd_(owned), name_(std::move(name)) {
+    pending_.reserve(kBatchBytes * 2);
+}
+
+DrawLogWriter::DrawLogWriter(std::ostream& out, std::string name) : stream_(&out), name_(std::move(name)) {
+    pending_.reserve(kBatchBytes * 2);
+}
+
+DrawLogWriter::~DrawLogWriter() {
+    const bool failedBefore = failure_.has_value();
+    Flush();
+    if (ownsFd_ && fd_ >= 0 && ::close(fd_) != 0 && !failure_) Fail(errno);
+    if (failure_ && !failedBefore) std::fprintf(stderr, "testbed: %s\n", failure_->Message().c_str());
+}
+
+Checked<std::unique_ptr<DrawLogWriter>> DrawLogWriter::Open(const std::string& path) {
+    if (path == "-") return std::make_unique<DrawLogWriter>(STDOUT_FILENO, "standard output");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return Refuse("draw log " + path, std::string("cannot open: ") + std::strerror(errno), RefusalKind::File);
+    return std::make_unique<DrawLogWriter>(fd, path, true);
+}
+
+MaybeRefused DrawLogWriter::Flush() {
+    if (!failure_) WriteOut();
+    return failure_;
+}
+
+void DrawLogWriter::Fail(int error) {
+    failure_ = Refuse("draw log " + name_, std::string("cannot write: ") + std::strerror(error),
+                      RefusalKind::File);
+    pending_.clear();
+}
+
+void DrawLogWriter::WriteOut() {
+    if (failure_ || pending_.empty()) return;
+    if (stream_) {
+        errno = 0;
+        stream_->write(pending_.data(), std::streamsize(pending_.size()));
+        stream_->flush();
+        if (!*stream_) return Fail(errno ? errno : EIO);
+        pending_.clear();
+        return;
+    }
+    // One write for the batch; the loop only carries on after a short write, which a
+    // full disk gives just before it refuses outright.
+    size_t done = 0;
+    while (done < pending_.size()) {
+        const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+        if (n > 0) {
+            done += size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        const int error = n < 0 ? errno : EIO;
+        // A file cut inside a record is trimmed back to the last whole one, so whoever
+        // reads the log finds it ends where a record ends.
+        struct stat info{};
+        if (done > 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
+            const size_t keep = pending_.rfind('\n', done - 1);
+            const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+            if (end >= 0) {
+                const off_t cut = end - off_t(done) + (keep == std::string::npos ? 0 : off_t(keep + 1));
+                if (::ftruncate(fd_, cut) == 0) ::lseek(fd_, cut, SEEK_SET);
+            }
+        }
+        return Fail(error);
+    }
+    pending_.clear();
 }
 
 }  // namespace testbed

@@ -1,25 +1,49 @@
 // The draw log: one JSON object per line for every frame, canvas call, host call and
 // console answer, in the order they happened.
+//
+// Records are formatted here and nowhere else: the host's journal keeps plain values, and
+// a run without a log formats nothing. The writer holds whole records and hands them to
+// the output in batches of whole records (at every frame's start, whenever a batch grows
+// large, and on Flush), so a log cut short by a failed write still ends with a whole
+// record. Every write is checked; the first failure is kept, nothing more is written, and
+// the caller stops the run and reports it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 #include "../host/Journal.h"
+#include "../host/Refusal.h"
 
 namespace testbed {
 
 // Shortest text that reads back to the same 32-bit float; non-finite values become the
 // JSON strings "NaN", "Infinity" and "-Infinity".
 std::string FormatFloat(float value);
-// A JSON string literal, quotes included.
+// A JSON string literal, quotes included. Bytes that are not part of well-formed UTF-8
+// each become the escape \ufffd (the replacement character), so the log stays valid JSON
+// whatever a script or a library hands it.
 std::string JsonString(std::string_view text);
+// The text of the value a host call wrote ("" when it wrote none), as the log shows it.
+std::string HostCallValue(const JournalValue& value);
 
 class DrawLogWriter {
 public:
-    explicit DrawLogWriter(std::ostream& out) : out_(out) {}
+    // Writes to an open file descriptor. `name` says what it is in messages ("standard
+    // output", a path). With `owned`, the writer closes it, and checks the close.
+    DrawLogWriter(int fd, std::string name, bool owned = false);
+    // Writes to a stream (an in-memory log, a file a caller opened as a stream).
+    explicit DrawLogWriter(std::ostream& out, std::string name = "the draw log");
+    // Writes what it holds; a failure here can only be printed, so call Flush first.
+    ~DrawLogWriter();
+    DrawLogWriter(const DrawLogWriter&) = delete;
+    DrawLogWriter& operator=(const DrawLogWriter&) = delete;
+
+    // Opens (creating or emptying) a log file, or takes standard output for "-".
+    static Checked<std::unique_ptr<DrawLogWriter>> Open(const std::string& path);
 
     void FrameStart(int frame, int64_t clockNs);
     void Entry(int frame, int64_t clockNs, const JournalEntry& entry);
@@ -27,9 +51,24 @@ public:
     // A free-form record from the testbed itself: {"frame":..,"clock_ns":..,"<key>":<json>}.
     void Record(int frame, int64_t clockNs, std::string_view key, std::string_view json);
 
+    // Hands every record held so far to the output. Returns the first failure of any write
+    // so far (of kind File), or nothing when all went out.
+    MaybeRefused Flush();
+    // The first failure so far, without writing.
+    const MaybeRefused& failure() const { return failure_; }
+
 private:
     void Prefix(int frame, int64_t clockNs);
-    std::ostream& out_;
+    void EndRecord();
+    void WriteOut();
+    void Fail(int error);
+
+    int fd_ = -1;
+    bool ownsFd_ = false;
+    std::ostream* stream_ = nullptr;
+    std::string name_;
+    std::string pending_;   // whole records not yet handed to the output
+    MaybeRefused failure_;
 };
 
 }  // namespace testbed

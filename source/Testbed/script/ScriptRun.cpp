@@ -27,6 +27,8 @@ void ScriptRun::RunLines() {
             // Said whole, what failed included ("/dev/full: writing the trace failed: ...").
             refused = Refuse({}, inside->Message(), inside->kind);
         }
+        // A draw log that can no longer be written stops the run: what follows would be lost.
+        if (!refused && session_.log() && session_.log()->failure()) refused = *session_.log()->failure();
         if (refused) {
             session_.Flush();
             refused->line = step.line;
