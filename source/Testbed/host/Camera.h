@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "../../Orbwick/host/Vector.h"
 
@@ -40,19 +41,42 @@ struct Camera {
     double FocalPixels() const;
 
 private:
-    // What the axes and the focal length were last made from, bit for bit (so a NaN input
-    // matches itself and -0 is not taken for +0), and what they came to.
+    // What the axes and the focal length are made from, compared bit for bit (so a NaN
+    // input matches itself and -0 is not taken for +0).
+    struct Inputs {
+        float pitchDegrees;
+        float yawDegrees;
+        float fovDegrees;
+        int width;
+    };
     struct Derived {
         bool valid = false;
-        uint32_t pitchBits = 0;
-        uint32_t yawBits = 0;
-        uint32_t fovBits = 0;
-        int width = 0;
+        Inputs inputs{};
         Basis axes{};
         double focal = 0.0;
     };
-    const Derived& Current() const;
+    // The axes and focal length for the fields as they are now.
+    const Derived& Current() const {
+        const Inputs now{pitchDegrees, yawDegrees, fovDegrees, width};
+        if (!derived_.valid || std::memcmp(&now, &derived_.inputs, sizeof now) != 0) Derive(now);
+        return derived_;
+    }
+    void Derive(const Inputs& inputs) const;
     mutable Derived derived_;
 };
+
+// Inline: the canvas projects a few hundred points a frame.
+inline Vector2F Camera::Project(Vector world) const {
+    const Derived& c = Current();
+    const Basis& b = c.axes;
+    const double d[3] = {double(world.X) - location.X, double(world.Y) - location.Y,
+                         double(world.Z) - location.Z};
+    const double depth = d[0] * b.forward[0] + d[1] * b.forward[1] + d[2] * b.forward[2];
+    if (!(depth > 0.0)) return {-1.0f, -1.0f};
+    const double f = c.focal;
+    const double sx = width / 2.0 + f * (d[0] * b.right[0] + d[1] * b.right[1] + d[2] * b.right[2]) / depth;
+    const double sy = height / 2.0 - f * (d[0] * b.up[0] + d[1] * b.up[1] + d[2] * b.up[2]) / depth;
+    return {float(sx), float(sy)};
+}
 
 }  // namespace testbed

@@ -2,6 +2,7 @@
 // the plug-ins' host calls while call logging is on.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -14,7 +15,7 @@ namespace testbed {
 // A value a plug-in wrote through a variable handle, kept as it was passed: turning it into
 // text is the draw log writer's work, done only when a log is written.
 struct JournalValue {
-    enum class Kind { None, Int, Float, Color };
+    enum class Kind : uint8_t { None, Int, Float, Color };
     Kind kind = Kind::None;
     int integer = 0;
     float number = 0.0f;
@@ -25,7 +26,7 @@ struct JournalValue {
 // here owns memory. Names point into the journal's table of names, which lives as long as
 // the host.
 struct JournalEntry {
-    enum class Kind {
+    enum class Kind : uint8_t {
         SetColor,   // color
         ProjectF,   // in, out
         DrawLine,   // from, to, width
@@ -51,6 +52,25 @@ public:
     void setCallLogging(bool on) { callLogging_ = on; }
 
     void AddCanvas(const JournalEntry& entry) { entries_.push_back(entry); }
+    // The canvas calls, each made in place at the end of the record.
+    void AddSetColor(LinearColor color) {
+        JournalEntry& e = entries_.emplace_back();
+        e.kind = JournalEntry::Kind::SetColor;
+        e.color = color;
+    }
+    void AddProjection(Vector in, Vector2F out) {
+        JournalEntry& e = entries_.emplace_back();
+        e.kind = JournalEntry::Kind::ProjectF;
+        e.in = in;
+        e.out = out;
+    }
+    void AddLine(Vector2F from, Vector2F to, float width) {
+        JournalEntry& e = entries_.emplace_back();
+        e.kind = JournalEntry::Kind::DrawLine;
+        e.from = from;
+        e.to = to;
+        e.width = width;
+    }
     // Records a host call when call logging is on; free otherwise.
     void AddCall(const char* operation, std::string_view name = {}, JournalValue value = {});
 

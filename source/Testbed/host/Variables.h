@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "../../Orbwick/host/Vector.h"
@@ -85,7 +86,12 @@ public:
     static std::string FormatColor(LinearColor color);
 
 private:
-    std::map<std::string, std::unique_ptr<Variable>, std::less<>> byName_;
+    // Hashed: plug-ins look their variables up by name several times every frame.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+    };
+    std::unordered_map<std::string, std::unique_ptr<Variable>, NameHash, std::equal_to<>> byName_;
     std::vector<Variable*> order_;
 };
 

@@ -15,7 +15,6 @@
 
 using testbed::ActorKind;
 using testbed::Host;
-using testbed::JournalEntry;
 using testbed::PluginContext;
 using testbed::Variable;
 
@@ -100,34 +99,19 @@ BallWrapper ServerWrapper::GetBall() const {
 // --- canvas -----------------------------------------------------------------------------
 
 void CanvasWrapper::SetColor(LinearColor color) {
-    Host* host = CanvasHost(memory_address);
-    if (!host) return;
-    JournalEntry entry;
-    entry.kind = JournalEntry::Kind::SetColor;
-    entry.color = color;
-    host->journal().AddCanvas(entry);
+    if (Host* host = CanvasHost(memory_address)) host->journal().AddSetColor(color);
 }
 
 Vector2F CanvasWrapper::ProjectF(Vector world) {
     Host* host = CanvasHost(memory_address);
     if (!host) return {};
-    JournalEntry entry;
-    entry.kind = JournalEntry::Kind::ProjectF;
-    entry.in = world;
-    entry.out = host->camera().Project(world);
-    host->journal().AddCanvas(entry);
-    return entry.out;
+    const Vector2F out = host->camera().Project(world);
+    host->journal().AddProjection(world, out);
+    return out;
 }
 
 void CanvasWrapper::DrawLine(Vector2F start, Vector2F end, float width) {
-    Host* host = CanvasHost(memory_address);
-    if (!host) return;
-    JournalEntry entry;
-    entry.kind = JournalEntry::Kind::DrawLine;
-    entry.from = start;
-    entry.to = end;
-    entry.width = width;
-    host->journal().AddCanvas(entry);
+    if (Host* host = CanvasHost(memory_address)) host->journal().AddLine(start, end, width);
 }
 
 // --- variables --------------------------------------------------------------------------
