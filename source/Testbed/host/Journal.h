@@ -42,6 +42,13 @@ struct JournalEntry {
     const char* operation = "";  // a literal naming the host operation
     std::string_view name;       // variable, command or event name, when there is one
     JournalValue value;          // the value written, for setValue
+
+    JournalEntry() = default;
+    // The canvas calls, their own fields set as the entry is made: no blank entry to fill.
+    explicit JournalEntry(LinearColor setColor) : kind(Kind::SetColor), color(setColor) {}
+    JournalEntry(Vector projected, Vector2F screen) : kind(Kind::ProjectF), in(projected), out(screen) {}
+    JournalEntry(Vector2F lineFrom, Vector2F lineTo, float lineWidth)
+        : kind(Kind::DrawLine), from(lineFrom), to(lineTo), width(lineWidth) {}
 };
 
 class Journal {
@@ -53,24 +60,9 @@ public:
 
     void AddCanvas(const JournalEntry& entry) { entries_.push_back(entry); }
     // The canvas calls, each made in place at the end of the record.
-    void AddSetColor(LinearColor color) {
-        JournalEntry& e = entries_.emplace_back();
-        e.kind = JournalEntry::Kind::SetColor;
-        e.color = color;
-    }
-    void AddProjection(Vector in, Vector2F out) {
-        JournalEntry& e = entries_.emplace_back();
-        e.kind = JournalEntry::Kind::ProjectF;
-        e.in = in;
-        e.out = out;
-    }
-    void AddLine(Vector2F from, Vector2F to, float width) {
-        JournalEntry& e = entries_.emplace_back();
-        e.kind = JournalEntry::Kind::DrawLine;
-        e.from = from;
-        e.to = to;
-        e.width = width;
-    }
+    void AddSetColor(LinearColor color) { entries_.emplace_back(color); }
+    void AddProjection(Vector in, Vector2F out) { entries_.emplace_back(in, out); }
+    void AddLine(Vector2F from, Vector2F to, float width) { entries_.emplace_back(from, to, width); }
     // Records a host call when call logging is on; free otherwise.
     void AddCall(const char* operation, std::string_view name = {}, JournalValue value = {});
 
