@@ -163,6 +163,15 @@ void DrawLogWriter::Prefix(int frame, int64_t clockNs) {
 
 void DrawLogWriter::EndRecord() {
     pending_ += "}\n";
+    // A stream buffers on its own and may be read while the run goes on (an in-memory
+    // log): it gets each record, whole, as soon as it is finished.
+    if (stream_) {
+        errno = 0;
+        stream_->write(pending_.data(), std::streamsize(pending_.size()));
+        if (!*stream_) return Fail(errno ? errno : EIO);
+        pending_.clear();
+        return;
+    }
     if (pending_.size() >= kBatchBytes) WriteOut();
 }
 
@@ -268,7 +277,7 @@ void DrawLogWriter::Fail(int error) {
 }
 
 void DrawLogWriter::WriteOut() {
-    if (failure_ || pending_.empty()) return;
+    if (failure_) return;
     if (stream_) {
         errno = 0;
         stream_->write(pending_.data(), std::streamsize(pending_.size()));
@@ -277,6 +286,7 @@ void DrawLogWriter::WriteOut() {
         pending_.clear();
         return;
     }
+    if (pending_.empty()) return;
     // One write for the batch; the loop only carries on after a short write, which a
     // full disk gives just before it refuses outright.
     size_t done = 0;

@@ -2,10 +2,11 @@
 // console answer, in the order they happened.
 //
 // Records are formatted here and nowhere else: the host's journal keeps plain values, and
-// a run without a log formats nothing. The writer holds whole records and hands them to
-// the output in batches of whole records (at every frame's start, whenever a batch grows
-// large, and on Flush), so a log cut short by a failed write still ends with a whole
-// record. Every write is checked; the first failure is kept, nothing more is written, and
+// a run without a log formats nothing. On a file descriptor the writer holds whole records
+// and hands them over in batches of whole records (at every frame's start, whenever a batch
+// grows large, and on Flush), so a log cut short by a failed write still ends with a whole
+// record; a stream gets each record whole as it is finished, and is flushed at every
+// frame's start and on Flush. Every write is checked; the first failure is kept, nothing more is written, and
 // the caller stops the run and reports it.
 #pragma once
 
