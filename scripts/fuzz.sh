@@ -18,6 +18,9 @@ if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
 fi
 jobs="${FUZZ_JOBS:-1}"
 nice_level="${FUZZ_NICE:-0}"
+# An input that runs longer than FUZZ_TIMEOUT seconds is a finding (a hang). Inputs take
+# milliseconds; the margin is for a machine so busy that a low-priority run waits its turn.
+timeout="${FUZZ_TIMEOUT:-60}"
 # A fixed random seed (FUZZ_SEED) makes a short run take the same path on the same build.
 seed_option=()
 [[ -n "${FUZZ_SEED:-}" ]] && seed_option=(-seed="$FUZZ_SEED")
@@ -46,7 +49,7 @@ run_one() {
   # New inputs go to the first folder only: the seeds in the repository stay as they are.
   # shellcheck disable=SC2086
   nice -n "$nice_level" "$build/bin/fuzz_$name" $options \
-    -max_total_time="$seconds" -timeout=10 -print_final_stats=1 "${seed_option[@]}" \
+    -max_total_time="$seconds" -timeout="$timeout" -print_final_stats=1 "${seed_option[@]}" \
     -artifact_prefix="$build/findings/$name-" \
     "$corpus" "${seeds[@]}" >"$build/logs/$name.log" 2>&1
 }

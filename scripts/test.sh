@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds and tests the default build, then the
-# AddressSanitizer + UndefinedBehaviorSanitizer build.
+# AddressSanitizer + UndefinedBehaviorSanitizer build, the Windows module, and a short run
+# of each fuzz harness.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,3 +26,7 @@ ctest --preset asan --label-exclude "render|window"
 if [[ "${ORBWICK_WINDOWS:-1}" == 1 ]]; then
   bash scripts/windows-check.sh
 fi
+
+# The fuzz harnesses (clang, libFuzzer), each for 40 seconds: their seeds first, then new
+# inputs from a fixed random seed. A finding fails the run.
+FUZZ_SEED=1 bash scripts/fuzz.sh 40
