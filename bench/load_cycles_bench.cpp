@@ -21,9 +21,10 @@ double ResidentMiB() {
 }
 
 void Cycle(testbed::Session& session, const std::string& path) {
-    std::string error;
-    if (!session.loader().Load(path, &error) || !session.loader().Unload("Orbwick", &error)) {
-        std::fprintf(stderr, "load cycle failed: %s\n", error.c_str());
+    auto loaded = session.loader().Load(path);
+    testbed::MaybeRefused refused = loaded ? session.loader().Unload("Orbwick") : loaded.refusal();
+    if (refused) {
+        std::fprintf(stderr, "load cycle failed: %s\n", refused->Message().c_str());
         std::abort();
     }
 }

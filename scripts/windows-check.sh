@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Windows module (Orbwick.dll) with mingw-w64 and proves its Windows form under
 # Wine: the export table and imports, loading through the exported record, one frame drawn
-# exactly as the Linux build draws it, and unloading; and that a library whose record
-# speaks the wrong API version is refused with its reason. Exits non-zero on any failure.
+# exactly as the Linux build draws it, and unloading; that the Windows loader runs the
+# same lifecycle checks, in the same order, as `testbed --check` on libOrbwick.so; and that
+# a library whose record speaks the wrong API version is refused by both loaders under the
+# same check name. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
@@ -27,7 +29,7 @@ wineserver="$(dirname "$wine")/wineserver"
 # --- the Linux build's draw log of the frame the Windows loader will draw -------------------
 step "Linux reference frame (scenarios/windows-frame.script)"
 [[ -f build/default/CMakeCache.txt ]] || cmake --preset default >/dev/null
-cmake --build --preset default --target testbed >/dev/null
+cmake --build --preset default --target testbed broken_api_version >/dev/null
 mkdir -p build/mingw
 linux_log=build/mingw/windows-frame.linux.jsonl
 reference=build/mingw/windows-frame.ref
@@ -143,8 +145,22 @@ set -e
 echo "$output"
 ((status == 0)) || fail "the Windows loader rejected Orbwick.dll (exit $status)"
 grep -q '^verdict: PASS' <<<"$output" || fail "the Windows loader gave no PASS verdict for Orbwick.dll"
-grep -q '\[pass\] draw ' <<<"$output" || fail "the frame was not compared with the Linux reference"
+grep -q '\[pass\] frame .*all [0-9]* canvas calls match the reference' <<<"$output" ||
+  fail "the frame was not compared with the Linux reference"
 grep -q '\[pass\] settings ' <<<"$output" || fail "the settings page was not drawn"
+
+# The lifecycle's checks (from 'open' on; the ELF side adds its file checks in front) carry
+# the same names in the same order on both sides.
+check_names() { sed -n 's/^  \[\(pass\|FAIL\)\] \([^ ]*\).*/\2/p' | sed -n '/^open$/,$p'; }
+windows_checks="$(check_names <<<"$output")"
+linux_output="$(build/default/bin/testbed --check build/default/bin/libOrbwick.so 2>&1)" ||
+  fail "testbed --check refused libOrbwick.so: $linux_output"
+linux_checks="$(check_names <<<"$linux_output")"
+if [[ "$windows_checks" != "$linux_checks" ]]; then
+  diff <(echo "$linux_checks") <(echo "$windows_checks") >&2 || true
+  fail "the Windows loader's lifecycle checks differ from testbed --check's (< Linux, > Windows)"
+fi
+echo "lifecycle checks, the same on both sides: $(echo $windows_checks)"
 
 step "winloader refuses a record with the wrong API version"
 reason="api-version: the record speaks API version 94; this host speaks 95"
@@ -156,5 +172,15 @@ echo "$output"
 ((status == 1)) || fail "the Windows loader exited $status for $broken, not 1"
 grep -qF "$reason" <<<"$output" || fail "the Windows loader did not give the reason '$reason'"
 grep -q '^verdict: FAIL' <<<"$output" || fail "the Windows loader gave no FAIL verdict for $broken"
+windows_failed="$(sed -n 's/^  \[FAIL\] \([^ ]*\).*/\1/p' <<<"$output")"
+set +e
+linux_output="$(build/default/bin/testbed --check build/default/fixtures/libbroken_api_version.so 2>&1)"
+status=$?
+set -e
+((status == 1)) || fail "testbed --check exited $status for libbroken_api_version.so, not 1"
+linux_failed="$(sed -n 's/^  \[FAIL\] \([^ ]*\).*/\1/p' <<<"$linux_output")"
+[[ "$windows_failed" == api-version && "$linux_failed" == api-version ]] ||
+  fail "the wrong API version is refused as '$windows_failed' on Windows and '$linux_failed' on Linux"
+echo "the wrong API version: refused as 'api-version' by both loaders"
 
 step "PASS in $((SECONDS - started)) s"

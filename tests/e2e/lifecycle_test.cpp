@@ -1,13 +1,20 @@
 // The plug-in as a host loads it: exported symbols, the record, the one object, the
 // registrations, refusals of broken libraries, and unloading for real.
 #include <dlfcn.h>
+#include <elf.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
+#include <utility>
 
 #include "Testbed.h"
+#include "Testbed/loader/LibraryProbe.h"
 
 namespace e2e {
 namespace {
@@ -83,17 +90,17 @@ TEST(PluginLibrary, GetPluginCreatesOneObjectAndDeleteMeIsHarmlessWhenEmpty) {
 }
 
 TEST_F(Testbed, LoaderReadsTheRecordFromTheBuiltFile) {
-    std::string error;
-    testbed::LoadedPlugin* plugin = session->loader().Load(PluginPath(), &error);
-    ASSERT_NE(plugin, nullptr) << error;
+    auto loaded = session->loader().Load(PluginPath());
+    ASSERT_TRUE(loaded) << loaded.refusal().Message();
+    testbed::LoadedPlugin* plugin = *loaded;
     EXPECT_EQ(plugin->record->apiVersion, 95);
     EXPECT_EQ(plugin->name, "Orbwick");
     EXPECT_EQ(plugin->displayName, "Orbwick Ring");
     EXPECT_EQ(plugin->version, "1.0.0.2");
     EXPECT_FALSE(plugin->sourcePath.empty());
     EXPECT_EQ(plugin->record->typeFlags, 1u);
-    EXPECT_EQ(reinterpret_cast<void*>(plugin->record->createFn), dlsym(plugin->library, "getPlugin"));
-    EXPECT_EQ(reinterpret_cast<void*>(plugin->record->destroyFn), dlsym(plugin->library, "deleteMe"));
+    EXPECT_EQ(reinterpret_cast<const void*>(plugin->record->createFn), plugin->module->Symbol("getPlugin"));
+    EXPECT_EQ(reinterpret_cast<const void*>(plugin->record->destroyFn), plugin->module->Symbol("deleteMe"));
 }
 
 TEST_F(Testbed, OnLoadRegistersVariablesCommandDrawableAndHooksInOrder) {
@@ -208,22 +215,24 @@ TEST_F(Testbed, ConsoleSaysWhatClampingStored) {
     EXPECT_EQ(said.back(), "ring_size: 100 is above the maximum 80; stored 80");
 }
 
-// Broken libraries, each refused with the file and the reason; the host keeps running.
-TEST_F(Testbed, RefusesBrokenLibrariesAndKeepsRunning) {
+// Broken libraries and the check that refuses each: the same table for the scripts' loader
+// and for `testbed --check`, which both go through the one lifecycle.
+struct BrokenLibrary {
+    std::string path;
+    std::string check;  // the failed check, as the refusal names it
+};
+
+std::vector<BrokenLibrary> BrokenLibraries() {
     const std::string dir = FIXTURE_DIR;
     const std::string notALibrary = ::testing::TempDir() + "/not-a-library.so";
     std::ofstream(notALibrary) << "this is text, not a library\n";
     const std::string truncated = ::testing::TempDir() + "/truncated.so";
     {
-        std::ifstream in(PluginPath(), std::ios::binary);
+        std::ifstream in(ORBWICK_PLUGIN_PATH, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::ofstream(truncated, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size() / 2));
     }
-    struct Case {
-        std::string path;
-        std::string check;  // the failed check, as the refusal names it
-    };
-    const Case cases[] = {
+    return {
         {dir + "/libdoes_not_exist.so", "file"},
         {notALibrary, "format"},
         {truncated, "truncated"},
@@ -234,11 +243,17 @@ TEST_F(Testbed, RefusesBrokenLibrariesAndKeepsRunning) {
         {dir + "/libbroken_outside_create.so", "entry-points"},
         {dir + "/libbroken_create_returns_null.so", "create"},
     };
-    for (const Case& c : cases) {
+}
+
+// Broken libraries, each refused with the file and the reason; the host keeps running.
+TEST_F(Testbed, RefusesBrokenLibrariesAndKeepsRunning) {
+    const std::string dir = FIXTURE_DIR;
+    const std::vector<BrokenLibrary> cases = BrokenLibraries();
+    for (const BrokenLibrary& c : cases) {
         SCOPED_TRACE(c.path);
-        std::string error;
-        EXPECT_EQ(session->loader().Load(c.path, &error), nullptr);
-        EXPECT_EQ(error.rfind("cannot load '" + c.path + "': " + c.check + ": ", 0), 0u) << error;
+        auto loaded = session->loader().Load(c.path);
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.refusal().what, c.check) << loaded.refusal().Message();
         EXPECT_TRUE(session->loader().plugins().empty());
         EXPECT_EQ(host().liveCallbacks(), 0u);
         if (std::filesystem::exists(c.path) && c.check != "format" && c.check != "truncated") {
@@ -246,13 +261,97 @@ TEST_F(Testbed, RefusesBrokenLibrariesAndKeepsRunning) {
         }
     }
     // The API version refusal says both versions.
-    std::string error;
-    session->loader().Load(dir + "/libbroken_api_version.so", &error);
-    EXPECT_NE(error.find("API version 94; this host speaks 95"), std::string::npos) << error;
+    auto refused = session->loader().Load(dir + "/libbroken_api_version.so");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.refusal().why, "the record speaks API version 94; this host speaks 95");
 
     // Still a working host.
     Run("plugin load Orbwick");
     EXPECT_NE(session->loader().Find("Orbwick"), nullptr);
+
+    // A second plug-in of the same name is refused before it is created.
+    auto twice = session->loader().Load(PluginPath());
+    ASSERT_FALSE(twice);
+    EXPECT_EQ(twice.refusal().what, "unique");
+    EXPECT_EQ(session->loader().plugins().size(), 1u);
+}
+
+// A copy of the plug-in library with its dynamic section's address moved far outside the
+// library: the file checks pass, and the dynamic linker faults reading it.
+std::string DamagedCopyOfThePlugin() {
+    std::ifstream in(ORBWICK_PLUGIN_PATH, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Elf64_Ehdr header;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    for (unsigned i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment;
+        char* at = bytes.data() + header.e_phoff + i * sizeof segment;
+        std::memcpy(&segment, at, sizeof segment);
+        if (segment.p_type != PT_DYNAMIC) continue;
+        segment.p_vaddr = 0x7ff0000000;
+        std::memcpy(at, &segment, sizeof segment);
+    }
+    const std::string path = ::testing::TempDir() + "/damaged-dynamic.so";
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    return path;
+}
+
+// Paths a careless or hostile user may name as a library: each refused by name, with the
+// reason, while the host goes on.
+TEST_F(Testbed, RefusesHostileLibraryFilesAndGoesOn) {
+    const std::string dir = FIXTURE_DIR;
+    const std::string fifo = ::testing::TempDir() + "/library.fifo";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string sparse = ::testing::TempDir() + "/sparse.so";
+    std::ofstream(sparse).close();
+    std::filesystem::resize_file(sparse, uint64_t(1) << 40);  // 1 TiB of nothing, not on disk
+    struct Case {
+        const char* label;
+        std::string path;
+        std::string check;
+        std::string reason;  // a part of the refusal's reason
+    };
+    const Case cases[] = {
+        {"a directory", ::testing::TempDir(), "file", "is a directory, not a library file"},
+        {"a FIFO", fifo, "file", "is a FIFO (named pipe), not a library file"},
+        {"a device", "/dev/null", "file", "is a character device, not a library file"},
+        {"a huge sparse file", sparse, "format", "not an ELF file (1099511627776 bytes)"},
+        {"a damaged copy that crashes the dynamic linker", DamagedCopyOfThePlugin(), "probe",
+         "killed the helper process with signal SIGSEGV"},
+        {"a static initialiser that hangs", dir + "/libinit_hangs.so", "probe", "did not answer within 5 s"},
+        {"a static initialiser that aborts", dir + "/libinit_aborts.so", "probe",
+         "killed the helper process with signal SIGABRT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto loaded = session->loader().Load(c.path);
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.refusal().what, c.check) << loaded.refusal().Message();
+        EXPECT_NE(loaded.refusal().why.find(c.reason), std::string::npos) << loaded.refusal().why;
+        EXPECT_TRUE(session->loader().plugins().empty());
+    }
+    std::filesystem::remove(fifo);
+    std::filesystem::remove(sparse);
+    Run("plugin load Orbwick");
+    EXPECT_NE(session->loader().Find("Orbwick"), nullptr);
+}
+
+// A passed probe is remembered for the file as it was: the same file is not probed again,
+// a changed one is.
+TEST(LibraryProbe, RemembersAPassedFileUntilItChanges) {
+    const std::string copy = ::testing::TempDir() + "/probed-copy.so";
+    std::filesystem::copy_file(ORBWICK_PLUGIN_PATH, copy, std::filesystem::copy_options::overwrite_existing);
+    auto probe = [&] {
+        testbed::CheckList checks;
+        EXPECT_FALSE(testbed::ProbeLibrary(copy, checks));
+        return checks.results().empty() ? std::string() : checks.results().back().detail;
+    };
+    EXPECT_NE(probe().find("a helper process mapped it"), std::string::npos);
+    EXPECT_EQ(probe(), "this file passed its probe before, unchanged since");
+    std::filesystem::last_write_time(copy, std::filesystem::last_write_time(copy) + std::chrono::seconds(5));
+    EXPECT_NE(probe().find("a helper process mapped it"), std::string::npos);
+    std::filesystem::remove(copy);
 }
 
 TEST_F(Testbed, UnloadRemovesEverythingAndReloadFindsTheUsersValue) {
@@ -277,6 +376,109 @@ TEST_F(Testbed, ManyLoadCyclesLeaveNothingBehind) {
         ASSERT_FALSE(StillMapped(PluginPath())) << "cycle " << i;
     }
     EXPECT_EQ(host().variables().All().size(), 10u);
+}
+
+// --- testbed --check: the testbed as a plug-in validator -----------------------------------
+
+struct CheckRun {
+    int status = -1;
+    std::string output;  // standard output and error
+};
+
+CheckRun RunCheck(const std::string& arguments) {
+    CheckRun run;
+    const std::string command = std::string(TESTBED_PROGRAM) + " --check " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The check names in the order printed, each with whether it passed.
+std::vector<std::pair<std::string, bool>> PrintedChecks(const std::string& output) {
+    std::vector<std::pair<std::string, bool>> checks;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const bool passed = line.rfind("  [pass] ", 0) == 0;
+        if (!passed && line.rfind("  [FAIL] ", 0) != 0) continue;
+        std::istringstream words(line.substr(9));
+        std::string name;
+        words >> name;
+        checks.emplace_back(name, passed);
+    }
+    return checks;
+}
+
+std::string LastLine(const std::string& output) {
+    std::string text = output;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text.substr(text.rfind('\n') + 1);
+}
+
+TEST(CheckCommand, PassesThePluginWithEveryCheckNamedInOrder) {
+    const std::string report = ::testing::TempDir() + "/check-report.json";
+    std::filesystem::remove(report);
+    const CheckRun run = RunCheck(std::string(ORBWICK_PLUGIN_PATH) + " --report " + report);
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::vector<std::string> expected = {
+        "file", "format", "truncated", "probe",                              // the ELF file
+        "open", "exports", "api-version", "texts", "entry-points", "unique",  // the lifecycle
+        "create", "load", "frame", "settings", "unload", "verify",
+    };
+    std::vector<std::pair<std::string, bool>> printed = PrintedChecks(run.output);
+    std::vector<std::string> names;
+    for (const auto& [name, passed] : printed) {
+        names.push_back(name);
+        EXPECT_TRUE(passed) << name;
+    }
+    EXPECT_EQ(names, expected) << run.output;
+    EXPECT_EQ(LastLine(run.output), "verdict: PASS - " + std::string(ORBWICK_PLUGIN_PATH) + ": all " +
+                                        std::to_string(expected.size()) + " checks passed");
+    EXPECT_NE(run.output.find("drew 42 lines in [153,153,153,255], 2 lines in [0,128,0,255]"),
+              std::string::npos) << "the fixed scene's ring and the touch's cross";
+
+    std::ifstream in(report);
+    const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(json.rfind("{\"library\":\"" + std::string(ORBWICK_PLUGIN_PATH) + "\",\"verdict\":\"pass\"", 0), 0u) << json;
+    for (const std::string& name : expected)
+        EXPECT_NE(json.find("{\"name\":\"" + name + "\",\"passed\":true"), std::string::npos) << name;
+}
+
+TEST(CheckCommand, RefusesEachBrokenLibraryUnderTheLoadersCheckName) {
+    for (const BrokenLibrary& c : BrokenLibraries()) {
+        SCOPED_TRACE(c.path);
+        const CheckRun run = RunCheck(c.path);
+        EXPECT_EQ(run.status, 1) << run.output;
+        const auto printed = PrintedChecks(run.output);
+        ASSERT_FALSE(printed.empty()) << run.output;
+        EXPECT_EQ(printed.back(), std::make_pair(c.check, false)) << run.output;
+        for (size_t i = 0; i + 1 < printed.size(); ++i) EXPECT_TRUE(printed[i].second) << printed[i].first;
+        EXPECT_EQ(LastLine(run.output).rfind("verdict: FAIL - " + c.path + ": " + c.check + ": ", 0), 0u)
+            << run.output;
+    }
+}
+
+TEST(CheckCommand, BadCommandLinesExitTwo) {
+    const std::string plugin = ORBWICK_PLUGIN_PATH;
+    const struct {
+        const char* label;
+        std::string arguments;
+    } cases[] = {
+        {"no library", ""},
+        {"an option that does not go with --check", plugin + " --log x.jsonl"},
+        {"two libraries", plugin + " --check " + plugin},
+        {"a report that cannot be written", plugin + " --report /nonexistent-folder/report.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const CheckRun run = RunCheck(c.arguments);
+        EXPECT_EQ(run.status, 2) << run.output;
+    }
 }
 
 }  // namespace

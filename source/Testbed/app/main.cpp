@@ -15,6 +15,7 @@
 #include "../script/Script.h"
 #include "../script/ScriptRun.h"
 #include "Workbench.h"
+#include "CheckCommand.h"
 #include "FrameCapture.h"
 #include "StatusPanel.h"
 #include "LiveWindow.h"
@@ -52,6 +53,8 @@ Options:
                    with --window: press keys after given pictures, e.g. 30:space,40:right
                    (keys: space, right, r, f2, escape)
   --commands       list the script commands and exit
+  --check LIBRARY  check a plug-in library as a validator does, then exit 0 (all passed)
+                   or 1: load, one frame, the settings page, unload (--report FILE: JSON)
   --help           show this text and exit
 
 Exit status: 0 when every line ran, 1 when a line was refused (its number and the reason
@@ -67,6 +70,7 @@ std::string ProgramFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto status = testbed::RunCheckCommand(argc, argv)) return *status;
     std::string scriptPath, logPath;
     testbed::SessionOptions options;
     options.pluginDir = ProgramFolder();

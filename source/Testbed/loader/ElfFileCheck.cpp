@@ -2,58 +2,112 @@
 #include "ElfFileCheck.h"
 
 #include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 namespace testbed {
 
 namespace {
+
 std::string Bytes(uint64_t n) { return std::to_string(n) + " bytes"; }
+
+// What a path names when it is not a regular file, in words; empty for a regular file.
+std::string NotAFile(mode_t mode) {
+    if (S_ISREG(mode)) return "";
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO (named pipe)";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// Closes the descriptor however the check ends.
+struct FileDescriptor {
+    int fd = -1;
+    ~FileDescriptor() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+bool ReadAt(int fd, void* into, size_t size, uint64_t offset) {
+    auto* bytes = static_cast<unsigned char*>(into);
+    while (size > 0) {
+        const ssize_t got = pread(fd, bytes, size, off_t(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        bytes += got;
+        size -= size_t(got);
+        offset += uint64_t(got);
+    }
+    return true;
+}
+
+// True when [offset, offset + length) lies within a file of `size` bytes, without overflow.
+bool Within(uint64_t offset, uint64_t length, uint64_t size) {
+    return offset <= size && length <= size - offset;
+}
+
 }  // namespace
 
-std::optional<CheckFailure> CheckElfLibraryFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) return CheckFailure{"file", std::strerror(errno)};
-    const auto end = file.tellg();
-    if (end < 0) return CheckFailure{"file", "cannot tell the file's size"};
-    const uint64_t size = uint64_t(end);
-    std::vector<unsigned char> bytes(size);
-    file.seekg(0);
-    if (size > 0 && !file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size)))
-        return CheckFailure{"file", "cannot read the file"};
+MaybeRefused CheckElfLibraryFile(const std::string& path, CheckList& checks) {
+    checks.Begin("file");
+    // stat first: opening a FIFO would block until someone writes to it.
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return checks.Fail("file", std::strerror(errno));
+    if (const std::string what = NotAFile(info.st_mode); !what.empty())
+        return checks.Fail("file", "'" + path + "' is " + what + ", not a library file");
+    FileDescriptor file;
+    // Non-blocking all the same: the path may have been swapped since the stat.
+    file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file.fd < 0) return checks.Fail("file", std::strerror(errno));
+    if (fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return checks.Fail("file", "'" + path + "' changed while it was checked");
+    const uint64_t size = uint64_t(info.st_size);
+    checks.Pass("file", "a regular file of " + Bytes(size));
 
-    if (size < sizeof(Elf64_Ehdr) || std::memcmp(bytes.data(), ELFMAG, SELFMAG) != 0)
-        return CheckFailure{"format", "not an ELF file (" + Bytes(size) + ")"};
-    Elf64_Ehdr header;
-    std::memcpy(&header, bytes.data(), sizeof header);
+    checks.Begin("format");
+    Elf64_Ehdr header{};
+    if (size < sizeof header || !ReadAt(file.fd, &header, sizeof header, 0) ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
+        return checks.Fail("format", "not an ELF file (" + Bytes(size) + ")");
     if (header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_machine != EM_X86_64)
-        return CheckFailure{"format", "not a 64-bit x86-64 library"};
-    if (header.e_type != ET_DYN) return CheckFailure{"format", "not a shared library"};
+        return checks.Fail("format", "not a 64-bit x86-64 library");
+    if (header.e_type != ET_DYN) return checks.Fail("format", "not a shared library");
     if (header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phnum == 0)
-        return CheckFailure{"format", "no usable program headers"};
+        return checks.Fail("format", "no usable program headers");
+    checks.Pass("format", "64-bit x86-64 ELF shared library, " + std::to_string(header.e_phnum) +
+                              " program headers");
 
-    const uint64_t programHeadersEnd = header.e_phoff + uint64_t(header.e_phnum) * sizeof(Elf64_Phdr);
-    if (header.e_phoff > size || programHeadersEnd > size)
-        return CheckFailure{"truncated", "program headers end at " + Bytes(programHeadersEnd) +
-                                             " but the file has " + Bytes(size)};
-    for (unsigned i = 0; i < header.e_phnum; ++i) {
-        Elf64_Phdr segment;
-        std::memcpy(&segment, bytes.data() + header.e_phoff + i * sizeof(Elf64_Phdr), sizeof segment);
+    // At most 65535 program headers of 56 bytes: a bounded table, read in one go.
+    checks.Begin("truncated");
+    const uint64_t tableSize = uint64_t(header.e_phnum) * sizeof(Elf64_Phdr);
+    if (!Within(header.e_phoff, tableSize, size))
+        return checks.Fail("truncated", "program headers end at " + Bytes(header.e_phoff + tableSize) +
+                                            " but the file has " + Bytes(size));
+    std::vector<Elf64_Phdr> segments(header.e_phnum);
+    if (!ReadAt(file.fd, segments.data(), tableSize, header.e_phoff))
+        return checks.Fail("file", "cannot read the program headers: " + std::string(std::strerror(errno)));
+    for (unsigned i = 0; i < segments.size(); ++i) {
+        const Elf64_Phdr& segment = segments[i];
         if (segment.p_type != PT_LOAD && segment.p_type != PT_DYNAMIC) continue;
-        const uint64_t segmentEnd = segment.p_offset + segment.p_filesz;
-        if (segment.p_offset > size || segmentEnd > size)
-            return CheckFailure{"truncated", "segment " + std::to_string(i) + " ends at " +
-                                                 Bytes(segmentEnd) + " but the file has " + Bytes(size)};
+        if (!Within(segment.p_offset, segment.p_filesz, size))
+            return checks.Fail("truncated", "segment " + std::to_string(i) + " ends at " +
+                                                Bytes(segment.p_offset + segment.p_filesz) +
+                                                " but the file has " + Bytes(size));
     }
     if (header.e_shoff != 0) {
-        const uint64_t sectionHeadersEnd = header.e_shoff + uint64_t(header.e_shnum) * header.e_shentsize;
-        if (header.e_shoff > size || sectionHeadersEnd > size)
-            return CheckFailure{"truncated", "section headers end at " + Bytes(sectionHeadersEnd) +
-                                                 " but the file has " + Bytes(size)};
+        const uint64_t sections = uint64_t(header.e_shnum) * header.e_shentsize;
+        if (!Within(header.e_shoff, sections, size))
+            return checks.Fail("truncated", "section headers end at " + Bytes(header.e_shoff + sections) +
+                                                " but the file has " + Bytes(size));
     }
+    checks.Pass("truncated", "headers and segments lie within the file");
     return std::nullopt;
 }
 

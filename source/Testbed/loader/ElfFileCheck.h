@@ -1,16 +1,18 @@
-// Checks a library file on disk before the system loader maps it: a damaged file can
-// make the system loader fault instead of failing.
+// Checks a library file on disk before the system loader maps it: a damaged file can make
+// the system loader fault instead of failing, and a path that is not a file can block it.
 #pragma once
 
-#include <optional>
 #include <string>
 
-#include "RecordCheck.h"
+#include "../host/Refusal.h"
+#include "Checks.h"
 
 namespace testbed {
 
-// "file" (missing or unreadable), "format" (not a 64-bit x86-64 ELF shared library) or
-// "truncated" (headers or segments reach past the end of the file).
-std::optional<CheckFailure> CheckElfLibraryFile(const std::string& path);
+// In order: "file" (it exists and is a regular file: directories, devices, FIFOs and
+// sockets are refused by name, before anything opens them), "format" (a 64-bit x86-64 ELF
+// shared library) and "truncated" (headers and segments lie within the file). Reads only
+// the file header and the program headers, never the whole file.
+MaybeRefused CheckElfLibraryFile(const std::string& path, CheckList& checks);
 
 }  // namespace testbed

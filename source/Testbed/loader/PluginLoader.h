@@ -1,5 +1,5 @@
-// The testbed's plug-in loader: opens a library, checks its record, creates the plug-in,
-// hands it its handles; unloads it and makes sure it really left.
+// The testbed's plug-in loader for scripts: loads ELF libraries through the shared
+// lifecycle, keeps the plug-ins it loaded by name, and unloads them again.
 #pragma once
 
 #include <functional>
@@ -8,23 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "../../Orbwick/host/BakkesModPlugin.h"
-#include "../../Orbwick/host/PluginRecord.h"
 #include "../host/Host.h"
+#include "../host/Refusal.h"
+#include "Lifecycle.h"
 
 namespace testbed {
-
-struct LoadedPlugin {
-    std::string path;        // the library file as opened
-    std::string name;        // the record's classId: how scripts name the plug-in
-    std::string displayName;
-    std::string version;
-    std::string sourcePath;
-    void* library = nullptr;
-    const BakkesMod::Plugin::PluginRecord* record = nullptr;
-    std::shared_ptr<BakkesMod::Plugin::BakkesModPlugin> plugin;  // the host's own copy
-    int pluginId = 0;                                            // the host's record of it
-};
 
 class PluginLoader {
 public:
@@ -34,13 +22,14 @@ public:
     PluginLoader(const PluginLoader&) = delete;
     PluginLoader& operator=(const PluginLoader&) = delete;
 
-    // Loads a library; on refusal returns nullptr and sets `error` to
-    // "cannot load '<path>': <check>: <reason>". Nothing of a refused library stays.
-    LoadedPlugin* Load(const std::string& path, std::string* error);
+    // Loads a library; a refusal names the failed check (what) and says why. Nothing of a
+    // refused library stays.
+    Checked<LoadedPlugin*> Load(const std::string& path);
 
     // Unloads by name. Problems found after the fact (the library stayed in memory, the
-    // plug-in kept host handles) are reported in `error` and make it return false.
-    bool Unload(std::string_view name, std::string* error);
+    // plug-in kept host handles) are refused as "unloading 'NAME'"; the plug-in is gone all
+    // the same.
+    MaybeRefused Unload(std::string_view name);
 
     LoadedPlugin* Find(std::string_view name);
     const std::vector<std::unique_ptr<LoadedPlugin>>& plugins() const { return plugins_; }

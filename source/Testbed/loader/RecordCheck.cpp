@@ -1,6 +1,8 @@
 // Checks a plug-in's exported record before the host trusts it.
 #include "RecordCheck.h"
 
+#include <cstdio>
+
 namespace testbed {
 
 using BakkesMod::Plugin::PluginRecord;
@@ -29,17 +31,32 @@ std::optional<std::string> ReadModuleText(const ModuleMap& module, const char* t
     return std::nullopt;
 }
 
-std::optional<CheckFailure> CheckPluginRecord(const PluginRecord* record, const ModuleMap& module) {
+namespace {
+std::string Hex(uintptr_t address) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(address));
+    return text;
+}
+}  // namespace
+
+MaybeRefused CheckPluginRecord(const PluginRecord* record, const ModuleMap& module, CheckList& checks) {
+    checks.Begin("exports");
     if (record == nullptr ||
         !module.Contains(reinterpret_cast<uintptr_t>(record), sizeof(PluginRecord)))
-        return CheckFailure{"exports", "the library does not define its own 'exports' record"};
+        return checks.Fail("exports", "the library does not define its own 'exports' record");
+    checks.Pass("exports", std::to_string(sizeof(PluginRecord)) + "-byte record at " +
+                               Hex(reinterpret_cast<uintptr_t>(record)) + " in one of " +
+                               std::to_string(module.segments.size()) + " segments");
 
+    checks.Begin("api-version");
     if (record->apiVersion != BakkesMod::Plugin::kPluginApiVersion)
-        return CheckFailure{"api-version", "the record speaks API version " +
-                                               std::to_string(record->apiVersion) +
-                                               "; this host speaks " +
-                                               std::to_string(BakkesMod::Plugin::kPluginApiVersion)};
+        return checks.Fail("api-version", "the record speaks API version " +
+                                              std::to_string(record->apiVersion) +
+                                              "; this host speaks " +
+                                              std::to_string(BakkesMod::Plugin::kPluginApiVersion));
+    checks.Pass("api-version", std::to_string(record->apiVersion));
 
+    checks.Begin("texts");
     struct TextField {
         const char* name;
         const char* value;
@@ -47,23 +64,27 @@ std::optional<CheckFailure> CheckPluginRecord(const PluginRecord* record, const 
         bool mayBeEmpty;
     };
     const TextField texts[] = {
-        {"sourcePath", record->sourcePath, kMaxSourcePath, true},
         {"classId", record->classId, kMaxRecordText, false},
         {"displayName", record->displayName, kMaxRecordText, false},
         {"versionText", record->versionText, kMaxRecordText, false},
+        {"sourcePath", record->sourcePath, kMaxSourcePath, true},
     };
+    std::string seen;
     for (const TextField& field : texts) {
         if (field.value == nullptr)
-            return CheckFailure{"texts", std::string(field.name) + " is missing (null)"};
+            return checks.Fail("texts", std::string(field.name) + " is missing (null)");
         auto text = ReadModuleText(module, field.value, field.limit);
         if (!text)
-            return CheckFailure{"texts", std::string(field.name) +
-                                             " does not end inside the library within " +
-                                             std::to_string(field.limit) + " characters"};
+            return checks.Fail("texts", std::string(field.name) +
+                                            " does not end inside the library within " +
+                                            std::to_string(field.limit) + " characters");
         if (text->empty() && !field.mayBeEmpty)
-            return CheckFailure{"texts", std::string(field.name) + " is empty"};
+            return checks.Fail("texts", std::string(field.name) + " is empty");
+        seen += (seen.empty() ? "" : ", ") + std::string(field.name) + " '" + *text + "'";
     }
+    checks.Pass("texts", seen);
 
+    checks.Begin("entry-points");
     struct EntryPoint {
         const char* name;
         uintptr_t address;
@@ -74,11 +95,13 @@ std::optional<CheckFailure> CheckPluginRecord(const PluginRecord* record, const 
     };
     for (const EntryPoint& entry : entries) {
         if (entry.address == 0)
-            return CheckFailure{"entry-points", std::string(entry.name) + " is missing (null)"};
+            return checks.Fail("entry-points", std::string(entry.name) + " is missing (null)");
         if (!module.IsCode(entry.address))
-            return CheckFailure{"entry-points",
-                                std::string(entry.name) + " points outside the library's code"};
+            return checks.Fail("entry-points",
+                               std::string(entry.name) + " points outside the library's code");
     }
+    checks.Pass("entry-points", "createFn " + Hex(entries[0].address) + ", destroyFn " +
+                                    Hex(entries[1].address) + " in executable segments");
     return std::nullopt;
 }
 

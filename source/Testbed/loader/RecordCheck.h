@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "../../Orbwick/host/PluginRecord.h"
+#include "../host/Refusal.h"
+#include "Checks.h"
 
 namespace testbed {
 
@@ -27,12 +29,6 @@ struct ModuleMap {
     bool IsCode(uintptr_t address) const;
 };
 
-// A failed check, named as a validator names it: "api-version", "texts", ...
-struct CheckFailure {
-    std::string check;
-    std::string reason;
-};
-
 // The longest texts the host accepts in a record.
 inline constexpr size_t kMaxRecordText = 256;
 inline constexpr size_t kMaxSourcePath = 4096;
@@ -41,8 +37,9 @@ inline constexpr size_t kMaxSourcePath = 4096;
 std::optional<std::string> ReadModuleText(const ModuleMap& module, const char* text, size_t limit);
 
 // Checks, in order: the record lies in the module ("exports"), the API version
-// ("api-version"), the four texts ("texts"), the two entry points ("entry-points").
-std::optional<CheckFailure> CheckPluginRecord(const BakkesMod::Plugin::PluginRecord* record,
-                                              const ModuleMap& module);
+// ("api-version"), the four texts ("texts"), the two entry points ("entry-points"). Each
+// check passed lands in `checks`; the first failure is returned, named.
+MaybeRefused CheckPluginRecord(const BakkesMod::Plugin::PluginRecord* record,
+                               const ModuleMap& module, CheckList& checks);
 
 }  // namespace testbed

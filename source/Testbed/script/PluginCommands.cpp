@@ -11,9 +11,10 @@ Checked<ScriptAction> ParsePlugin(const Words& w) {
     if (w.size() == 3 && w[1] == "load") {
         const std::string target = w[2];
         return Act([target](Session& s) -> MaybeRefused {
-            std::string reason;
-            LoadedPlugin* p = s.loader().Load(s.ResolvePluginPath(target), &reason);
-            if (!p) return LineRefusal(reason);
+            const std::string path = s.ResolvePluginPath(target);
+            auto loaded = s.loader().Load(path);
+            if (!loaded) return LineRefusal("cannot load '" + path + "': " + loaded.refusal().Message());
+            const LoadedPlugin* p = *loaded;
             s.Record("loaded", "{\"name\":" + JsonString(p->name) + ",\"display_name\":" +
                                    JsonString(p->displayName) + ",\"version\":" + JsonString(p->version) + "}");
             return {};
@@ -22,8 +23,7 @@ Checked<ScriptAction> ParsePlugin(const Words& w) {
     if (w.size() == 3 && w[1] == "unload") {
         const std::string name = w[2];
         return Act([name](Session& s) -> MaybeRefused {
-            std::string reason;
-            if (!s.loader().Unload(name, &reason)) return LineRefusal(reason);
+            if (auto refused = s.loader().Unload(name)) return LineRefusal(refused->Message());
             s.Record("unloaded", JsonString(name));
             return {};
         });

@@ -20,8 +20,7 @@ Session::Session(SessionOptions options) : options_(std::move(options)), loader_
 
 Session::~Session() {
     // Unload while the console still has somewhere to write.
-    std::string ignored;
-    while (!loader_.plugins().empty()) loader_.Unload(loader_.plugins().back()->name, &ignored);
+    while (!loader_.plugins().empty()) loader_.Unload(loader_.plugins().back()->name);
     host_.SetConsoleSink({});
 }
 

@@ -1,6 +1,5 @@
 // The world family: game state, ball, cars, hits, game events, the camera and motion.
-#include <cstring>
-
+#include "../host/GameEvents.h"
 #include "CommandFamilies.h"
 #include "CommandWords.h"
 #include "DrawLog.h"
@@ -8,16 +7,6 @@
 namespace testbed {
 
 namespace {
-
-constexpr const char* kRoundStartEvent = "Function TAGame.GameEvent_Soccar_TA.StartRound";
-constexpr const char* kGameDestroyedEvent = "Function TAGame.GameEvent_Soccar_TA.Destroyed";
-constexpr const char* kBallHitEvent = "Function TAGame.Car_TA.OnHitBall";
-
-// The ball-hit event's parameter block as the game lays it out: the ball object's
-// address in the first 8 bytes, the contact point as three floats at bytes 8 to 19.
-struct alignas(8) HitParameterBlock {
-    unsigned char bytes[24] = {};
-};
 
 Checked<ScriptAction> ParseGame(const Words& w) {
     if (w.size() == 2) {
@@ -174,9 +163,7 @@ Checked<ScriptAction> ParseHit(const Words& w) {
                 if (!live) return LineRefusal("from-ball needs a ball");
                 point = live->location + contact;
             }
-            const uint64_t ballWord = ball;
-            std::memcpy(block.bytes, &ballWord, 8);
-            std::memcpy(block.bytes + 8, &point, 12);
+            block = MakeHitParameterBlock(ball, point);
         }
         s.Record("hit", "{\"car\":" + JsonString(car) +
                             (nullBlock ? std::string(",\"block\":null") : ",\"contact\":" + VectorJson(point)) +

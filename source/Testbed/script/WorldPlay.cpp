@@ -1,29 +1,15 @@
 // Real play in a session: ticks, trace recording and playback, and the hits they fire.
 #include "WorldPlay.h"
 
-#include <cstring>
-
+#include "../host/GameEvents.h"
 #include "DrawLog.h"
 #include "Session.h"
 
 namespace testbed {
 
-namespace {
-constexpr const char* kBallHitEvent = "Function TAGame.Car_TA.OnHitBall";
-
-// The ball-hit event's parameter block as the game lays it out: the ball object's
-// address in the first 8 bytes, the contact point as three floats at bytes 8 to 19.
-struct alignas(8) HitParameterBlock {
-    unsigned char bytes[24] = {};
-};
-}  // namespace
-
 void FireContactHit(Session& session, const std::string& car, Vector point) {
     World& world = session.host().world();
-    HitParameterBlock block;
-    const uint64_t ballWord = world.ball();
-    std::memcpy(block.bytes, &ballWord, 8);
-    std::memcpy(block.bytes + 8, &point, 12);
+    HitParameterBlock block = MakeHitParameterBlock(world.ball(), point);
     session.Record("hit", "{\"car\":" + JsonString(car) + ",\"contact\":[" + FormatFloat(point.X) + "," +
                               FormatFloat(point.Y) + "," + FormatFloat(point.Z) + "],\"from\":\"contact\"}");
     ++session.hitsFired;

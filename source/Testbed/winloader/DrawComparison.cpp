@@ -46,13 +46,14 @@ std::string Join(const std::vector<float>& numbers) {
 
 }  // namespace
 
-std::optional<std::vector<ReferenceCall>> ReadReferenceCalls(const std::string& path,
-                                                             std::string* error) {
+Checked<std::vector<ReferenceCall>> ReadReferenceCalls(const std::string& path) {
     std::ifstream in(path);
-    if (!in) {
-        *error = "cannot read '" + path + "'";
-        return std::nullopt;
-    }
+    if (!in) return Refuse(path, "cannot read it", RefusalKind::File);
+    auto refuse = [&](int number, const std::string& why) {
+        Refusal refusal = Refuse(path + ":" + std::to_string(number), why, RefusalKind::File);
+        refusal.line = number;
+        return refusal;
+    };
     std::vector<ReferenceCall> calls;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
@@ -64,10 +65,7 @@ std::optional<std::vector<ReferenceCall>> ReadReferenceCalls(const std::string& 
         const KindInfo* info = nullptr;
         for (const KindInfo& k : kKinds)
             if (name == k.name) info = &k;
-        if (!info) {
-            *error = path + ":" + std::to_string(number) + ": unknown call '" + name + "'";
-            return std::nullopt;
-        }
+        if (!info) return refuse(number, "unknown call '" + name + "'");
         ReferenceCall call{info->kind, {}};
         std::string word;
         while (words >> word) {
@@ -75,18 +73,12 @@ std::optional<std::vector<ReferenceCall>> ReadReferenceCalls(const std::string& 
             // and "NaN"/"Infinity" as well.
             char* end = nullptr;
             const float value = std::strtof(word.c_str(), &end);
-            if (end == word.c_str() || *end != '\0') {
-                *error = path + ":" + std::to_string(number) + ": '" + word + "' is not a number";
-                return std::nullopt;
-            }
+            if (end == word.c_str() || *end != '\0') return refuse(number, "'" + word + "' is not a number");
             call.numbers.push_back(value);
         }
-        if (call.numbers.size() != info->count) {
-            *error = path + ":" + std::to_string(number) + ": " + name + " takes " +
-                     std::to_string(info->count) + " numbers, got " +
-                     std::to_string(call.numbers.size());
-            return std::nullopt;
-        }
+        if (call.numbers.size() != info->count)
+            return refuse(number, name + " takes " + std::to_string(info->count) + " numbers, got " +
+                                      std::to_string(call.numbers.size()));
         calls.push_back(std::move(call));
     }
     return calls;

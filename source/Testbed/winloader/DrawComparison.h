@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../host/Journal.h"
+#include "../host/Refusal.h"
 
 namespace testbed {
 
@@ -17,9 +18,8 @@ struct ReferenceCall {
 };
 
 // Reads a reference file: one call per line in the form above; '#' starts a comment line.
-// On a bad line returns nothing and says which line and why in `error`.
-std::optional<std::vector<ReferenceCall>> ReadReferenceCalls(const std::string& path,
-                                                             std::string* error);
+// A bad line is refused with its number and why.
+Checked<std::vector<ReferenceCall>> ReadReferenceCalls(const std::string& path);
 
 struct DrawComparison {
     bool match = false;

@@ -1,0 +1,78 @@
+// Named checks of one plug-in library: the list, its printed form and its JSON report.
+#include "Checks.h"
+
+namespace testbed {
+
+void CheckList::Add(CheckResult result) {
+    results_.push_back(std::move(result));
+    if (observer_) observer_(results_.back());
+}
+
+void CheckList::Pass(const std::string& name, std::string detail) {
+    Add({name, true, std::move(detail)});
+}
+
+Refusal CheckList::Fail(const std::string& name, std::string reason) {
+    Add({name, false, reason});
+    return Refuse(name, std::move(reason), RefusalKind::Check);
+}
+
+const CheckResult* CheckList::firstFailure() const {
+    for (const CheckResult& r : results_)
+        if (!r.passed) return &r;
+    return nullptr;
+}
+
+void PrintCheck(std::FILE* out, const CheckResult& result) {
+    std::fprintf(out, "  [%s] %-13s %s\n", result.passed ? "pass" : "FAIL", result.name.c_str(),
+                 result.detail.c_str());
+}
+
+int PrintVerdict(std::FILE* out, const std::string& library, const CheckList& checks) {
+    if (const CheckResult* failure = checks.firstFailure()) {
+        std::fprintf(out, "verdict: FAIL - %s: %s: %s\n", library.c_str(), failure->name.c_str(),
+                     failure->detail.c_str());
+        return 1;
+    }
+    std::fprintf(out, "verdict: PASS - %s: all %zu checks passed\n", library.c_str(),
+                 checks.results().size());
+    return 0;
+}
+
+namespace {
+
+// A JSON string; bytes that are not printable ASCII are escaped, so any detail (a system
+// loader's message, a path) keeps the report valid.
+std::string Json(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c >= 0x20 && c < 0x7f) {
+            out += char(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(c));
+            out += escaped;
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+std::string JsonReport(const std::string& library, const CheckList& checks) {
+    std::string out = "{\"library\":" + Json(library) + ",\"verdict\":" +
+                      (checks.failed() ? "\"fail\"" : "\"pass\"") + ",\"checks\":[";
+    bool first = true;
+    for (const CheckResult& r : checks.results()) {
+        out += first ? "" : ",";
+        first = false;
+        out += "{\"name\":" + Json(r.name) + ",\"passed\":" + (r.passed ? "true" : "false") +
+               ",\"detail\":" + Json(r.detail) + "}";
+    }
+    return out + "]}\n";
+}
+
+}  // namespace testbed

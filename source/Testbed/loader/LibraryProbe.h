@@ -1,0 +1,26 @@
+// Probes a library in a helper process before the host maps it into its own: a damaged
+// library can crash the dynamic linker, or a library's static initialisers can crash, abort
+// or hang. In the helper that costs the helper, and the host says why and goes on.
+#pragma once
+
+#include <string>
+
+#include "../host/Refusal.h"
+#include "Checks.h"
+
+namespace testbed {
+
+// How long the helper has to answer before it is killed and the library refused.
+inline constexpr int kProbeTimeoutMs = 5000;
+
+// The "probe" check: starts the probe program (testbed-probe, beside this program) on
+// `path` with posix_spawn, and refuses the library when the helper dies by a signal, exits
+// without answering, or does not answer within the timeout. A passed probe is remembered
+// per file (device, inode, size, modification time): loading the same file again does not
+// start another helper.
+MaybeRefused ProbeLibrary(const std::string& path, CheckList& checks);
+
+// The probe program's file: beside the running program, else where the build put it.
+std::string ProbeProgramPath();
+
+}  // namespace testbed

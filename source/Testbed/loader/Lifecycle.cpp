@@ -1,0 +1,120 @@
+// The plug-in lifecycle over a module: load (checks, create, handles, onLoad) and unload
+// (onUnload, registrations, destroy, close, verify).
+#include "Lifecycle.h"
+
+#include <cstdio>
+#include <map>
+
+namespace testbed {
+
+using BakkesMod::Plugin::BakkesModPlugin;
+using BakkesMod::Plugin::PluginRecord;
+
+namespace {
+
+std::string Hex(const void* address) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%p", address);
+    return text;
+}
+
+// "variable 10, command 1, drawable 1, hook 3": what a plug-in registered, kind by kind.
+std::string CountRegistrations(const std::vector<Registration>& registrations) {
+    std::map<std::string, int> counts;
+    for (const Registration& r : registrations) ++counts[std::string(RegistrationKindName(r.kind))];
+    std::string text;
+    for (const auto& [kind, count] : counts)
+        text += (text.empty() ? "" : ", ") + kind + " " + std::to_string(count);
+    return text.empty() ? "nothing" : text;
+}
+
+}  // namespace
+
+Checked<std::unique_ptr<LoadedPlugin>> LoadPlugin(Host& host, std::unique_ptr<Module> module,
+                                                  const std::string& path, CheckList& checks,
+                                                  const NameTaken& nameTaken) {
+    if (auto refused = module->CheckFile(path, checks)) return *refused;
+
+    checks.Begin("open");
+    if (auto refused = module->Open(path)) return checks.Fail("open", refused->why);
+    checks.Pass("open", "mapped '" + path + "' " + module->Where());
+    auto refuse = [&](const std::string& check, const std::string& reason) {
+        Refusal refusal = checks.Fail(check, reason);
+        module->Close();
+        return refusal;
+    };
+
+    const ModuleMap map = module->Sections();
+    const auto* record = static_cast<const PluginRecord*>(module->Symbol("exports"));
+    if (auto refused = CheckPluginRecord(record, map, checks)) {
+        module->Close();
+        return *refused;
+    }
+    auto loaded = std::make_unique<LoadedPlugin>();
+    loaded->path = path;
+    loaded->record = record;
+    loaded->name = *ReadModuleText(map, record->classId, kMaxRecordText);
+    loaded->displayName = *ReadModuleText(map, record->displayName, kMaxRecordText);
+    loaded->version = *ReadModuleText(map, record->versionText, kMaxRecordText);
+    loaded->sourcePath = *ReadModuleText(map, record->sourcePath, kMaxSourcePath);
+
+    checks.Begin("unique");
+    if (nameTaken && nameTaken(loaded->name))
+        return refuse("unique", "a plug-in named '" + loaded->name + "' is already loaded");
+    checks.Pass("unique", "no other plug-in is named '" + loaded->name + "'");
+
+    // One object, one handle, however often the host asks.
+    checks.Begin("create");
+    std::shared_ptr<BakkesModPlugin>* handle = record->createFn();
+    if (handle == nullptr || !*handle) return refuse("create", "createFn returned no plug-in");
+    BakkesModPlugin* object = handle->get();
+    std::shared_ptr<BakkesModPlugin>* again = record->createFn();
+    if (again != handle || again->get() != object) {
+        record->destroyFn();
+        return refuse("create", "a second createFn call returned another handle or object");
+    }
+    loaded->plugin = *handle;
+    checks.Pass("create", "object at " + Hex(object) + "; a second call returned the same handle");
+
+    // The handles first, then onLoad: the plug-in registers through them.
+    checks.Begin("load");
+    PluginContext& context = host.AddPlugin(loaded->name);
+    loaded->pluginId = context.id;
+    loaded->plugin->cvarManagerHandle = context.cvarManager;
+    loaded->plugin->gameWrapperHandle = context.gameWrapper;
+    loaded->plugin->onLoad();
+    checks.Pass("load", "onLoad registered " + CountRegistrations(host.RegistrationsOf(loaded->pluginId)));
+
+    loaded->module = std::move(module);
+    return loaded;
+}
+
+MaybeRefused UnloadPlugin(Host& host, std::unique_ptr<LoadedPlugin> loaded, CheckList& checks) {
+    checks.Begin("unload");
+    loaded->plugin->onUnload();
+    // Its code is about to go away: nothing of it may be called again. Variables stay.
+    host.RemoveRegistrations(loaded->pluginId);
+    loaded->plugin.reset();
+    loaded->record->destroyFn();
+    host.RetirePlugin(loaded->pluginId);
+    const MaybeRefused closed = loaded->module->Close();
+    if (closed) {
+        host.ForgetPlugin(loaded->pluginId);
+        return checks.Fail("unload", closed->why);
+    }
+    checks.Pass("unload", "onUnload, registrations removed, destroyFn, library closed");
+
+    checks.Begin("verify");
+    std::string problems;
+    if (loaded->module->StillMapped()) problems = "the library stayed in memory after unloading";
+    if (const long held = host.HandleReferencesHeldBy(loaded->pluginId); held > 0) {
+        if (!problems.empty()) problems += "; ";
+        problems += "the plug-in still holds " + std::to_string(held) + " host handle(s)";
+    }
+    host.ForgetPlugin(loaded->pluginId);
+    if (!problems.empty()) return checks.Fail("verify", problems);
+    checks.Pass("verify", "the library left memory; no host handle is held");
+    return std::nullopt;
+}
+
+}  // namespace testbed

@@ -1,0 +1,168 @@
+// The validator's run of one plug-in library: lifecycle, a fixed frame, the settings page.
+#include "Validator.h"
+
+#include <imgui.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "../../Orbwick/host/PluginSettingsWindow.h"
+#include "../host/GameEvents.h"
+#include "../host/Host.h"
+#include "../script/Session.h"  // the script's clock: where it starts, one frame's step
+#include "Lifecycle.h"
+
+namespace testbed {
+
+namespace {
+
+// The frame's scene: the same as scenarios/windows-frame.script, an offline game with the
+// ball and one touch below the ring, seen from the side.
+constexpr Vector kBall{0.0f, 0.0f, 300.0f};
+constexpr Vector kLocalCar{0.0f, -400.0f, 17.0f};
+constexpr Vector kCameraAt{-900.0f, -250.0f, 420.0f};
+constexpr Vector kCameraLook{0.0f, 0.0f, 250.0f};
+constexpr Vector kContact{0.0f, -60.0f, 215.0f};
+
+std::string ColorText(const LinearColor& c) {
+    char text[64];
+    std::snprintf(text, sizeof text, "[%g,%g,%g,%g]", c.R, c.G, c.B, c.A);
+    return text;
+}
+
+// "42 lines in [153,153,153,255], 2 lines in [...]": what the frame drew, colour by colour.
+std::string DescribeLines(const std::vector<JournalEntry>& entries) {
+    std::string text;
+    std::string color = "the default colour";
+    int lines = 0;
+    auto flush = [&] {
+        if (lines == 0) return;
+        if (!text.empty()) text += ", ";
+        text += std::to_string(lines) + " lines in " + color;
+        lines = 0;
+    };
+    for (const JournalEntry& e : entries) {
+        if (e.kind == JournalEntry::Kind::SetColor) {
+            flush();
+            color = ColorText(e.color);
+        } else if (e.kind == JournalEntry::Kind::DrawLine) {
+            ++lines;
+        }
+    }
+    flush();
+    return text;
+}
+
+// One frame of the fixed scene, as the script runs it: the touch, the clock, queued work,
+// the drawables.
+MaybeRefused CheckFrame(Host& host, const ValidatorOptions& options, CheckList& checks) {
+    checks.Begin("frame");
+    World& world = host.world();
+    world.SetState(GameState::OfflineGame);
+    world.PlaceBall(kBall);
+    world.PlaceCar(World::kLocalCarName, kLocalCar);
+    host.camera().location = kCameraAt;
+    host.camera().LookAt(kCameraLook);
+    HitParameterBlock block = MakeHitParameterBlock(world.ball(), kContact);
+    host.FireEvent(kBallHitEvent, world.localCar(), block.bytes);
+
+    host.journal().Clear();
+    host.clock().Advance(kDefaultFrameStepNs);
+    host.RunQueuedWork();
+    host.RenderFrame();
+    const std::vector<JournalEntry>& entries = host.journal().entries();
+    const std::string drawn = DescribeLines(entries);
+    if (drawn.empty()) return checks.Fail("frame", "the drawable drew nothing in an offline game with the ball");
+    std::string detail = "drew " + drawn;
+    if (options.expectFrame) {
+        auto expected = options.expectFrame(entries);
+        if (!expected) return checks.Fail("frame", expected.refusal().Message());
+        detail += "; " + *expected;
+    }
+    checks.Pass("frame", detail);
+    return std::nullopt;
+}
+
+// Vertices of one Dear ImGui frame with a settings window; `page` draws into it, if given.
+int SettingsFrameVertices(BakkesMod::Plugin::PluginSettingsWindow* page) {
+    ImGui::NewFrame();
+    ImGui::SetNextWindowSize(ImVec2(480.0f, 640.0f));
+    ImGui::Begin("Plug-in settings");
+    if (page) page->RenderSettings();
+    ImGui::End();
+    ImGui::Render();
+    return ImGui::GetDrawData()->TotalVtxCount;
+}
+
+// The settings side, as the host shows it: the host owns the Dear ImGui context, hands it
+// over with UseUiContext, and the plug-in's own copy of Dear ImGui draws the page into it.
+MaybeRefused CheckSettingsPage(const LoadedPlugin& loaded, CheckList& checks) {
+    checks.Begin("settings");
+    auto page = std::dynamic_pointer_cast<BakkesMod::Plugin::PluginSettingsWindow>(loaded.plugin);
+    if (!page) return checks.Fail("settings", "the plug-in object has no settings side (PluginSettingsWindow)");
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGui::SetCurrentContext(context);
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1280.0f, 720.0f);
+    io.DeltaTime = 1.0f / 60.0f;
+    io.IniFilename = nullptr;
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+
+    page->UseUiContext(reinterpret_cast<uintptr_t>(context));
+    const int empty = SettingsFrameVertices(nullptr);
+    const int withPage = SettingsFrameVertices(page.get());
+    const std::string title = page->SettingsTitle();
+    ImGui::DestroyContext(context);
+    ImGui::SetCurrentContext(previous);
+    if (withPage <= empty)
+        return checks.Fail("settings", "RenderSettings drew nothing into the host's context (" +
+                                           std::to_string(withPage) + " vertices, " +
+                                           std::to_string(empty) + " for the empty window)");
+    checks.Pass("settings", "page '" + title + "' drew " + std::to_string(withPage - empty) +
+                                " vertices into the host's Dear ImGui context");
+    return std::nullopt;
+}
+
+}  // namespace
+
+int RunValidator(std::unique_ptr<Module> module, const ValidatorOptions& options, CheckList& checks) {
+    checks.SetObserver([](const CheckResult& r) {
+        PrintCheck(stdout, r);
+        std::fflush(stdout);
+    });
+    std::printf("%s: %s\n", options.program.c_str(), options.library.c_str());
+    {
+        Host host;
+        host.SetConsoleSink([](const std::string& line) { std::printf("         console: %s\n", line.c_str()); });
+        host.clock().SetVirtual(kDefaultClockStartNs);
+
+        const std::string& path = options.path.empty() ? options.library : options.path;
+        auto loaded = LoadPlugin(host, std::move(module), path, checks);
+        if (loaded) {
+            // The frame and the page only tell something about a plug-in that loaded;
+            // unloading always runs, so a failed frame still shows whether it leaves cleanly.
+            if (!CheckFrame(host, options, checks)) CheckSettingsPage(**loaded, checks);
+            UnloadPlugin(host, std::move(*loaded), checks);
+        }
+        host.SetConsoleSink({});
+    }
+    const int status = PrintVerdict(stdout, options.library, checks);
+    if (!options.reportPath.empty()) {
+        std::FILE* report = std::fopen(options.reportPath.c_str(), "wb");
+        const std::string json = JsonReport(options.library, checks);
+        const bool written = report && std::fwrite(json.data(), 1, json.size(), report) == json.size();
+        const bool closed = report && std::fclose(report) == 0;
+        if (!written || !closed) {
+            std::fprintf(stderr, "%s: cannot write the report '%s': %s\n", options.program.c_str(),
+                         options.reportPath.c_str(), std::strerror(errno));
+            return 2;
+        }
+    }
+    return status;
+}
+
+}  // namespace testbed
