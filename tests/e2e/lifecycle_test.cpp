@@ -468,16 +468,19 @@ TEST(CheckCommand, BadCommandLinesExitTwo) {
     const struct {
         const char* label;
         std::string arguments;
+        std::string message;  // a part of what the program says
     } cases[] = {
-        {"no library", ""},
-        {"an option that does not go with --check", plugin + " --log x.jsonl"},
-        {"two libraries", plugin + " --check " + plugin},
-        {"a report that cannot be written", plugin + " --report /nonexistent-folder/report.json"},
+        {"no library", "", "--check needs a value"},
+        {"an option that does not go with --check", plugin + " --log x.jsonl", "'--log' does not go with --check"},
+        {"two libraries", plugin + " --check " + plugin, "'--check' does not go with --check"},
+        {"a report that cannot be written", plugin + " --report /nonexistent-folder/report.json",
+         "cannot write the report '/nonexistent-folder/report.json'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const CheckRun run = RunCheck(c.arguments);
         EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     }
 }
 

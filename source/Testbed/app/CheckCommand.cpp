@@ -59,9 +59,13 @@ std::optional<int> RunCheckCommand(int argc, char** argv) {
     options.program = "testbed --check";
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--check" && i + 1 < argc && options.library.empty()) {
+        if ((arg == "--check" || arg == "--report") && i + 1 >= argc) {
+            std::fprintf(stderr, "testbed: %s needs a value\n%s", argv[i], kCheckUsage);
+            return 2;
+        }
+        if (arg == "--check" && options.library.empty()) {
             options.library = argv[++i];
-        } else if (arg == "--report" && i + 1 < argc && options.reportPath.empty()) {
+        } else if (arg == "--report" && options.reportPath.empty()) {
             options.reportPath = argv[++i];
         } else {
             std::fprintf(stderr, "testbed: '%s' does not go with --check\n%s", argv[i], kCheckUsage);

@@ -92,7 +92,7 @@ MaybeRefused CheckElfLibraryFile(const std::string& path, CheckList& checks) {
                                             " but the file has " + Bytes(size));
     std::vector<Elf64_Phdr> segments(header.e_phnum);
     if (!ReadAt(file.fd, segments.data(), tableSize, header.e_phoff))
-        return checks.Fail("file", "cannot read the program headers: " + std::string(std::strerror(errno)));
+        return checks.Fail("truncated", "cannot read the program headers: " + std::string(std::strerror(errno)));
     for (unsigned i = 0; i < segments.size(); ++i) {
         const Elf64_Phdr& segment = segments[i];
         if (segment.p_type != PT_LOAD && segment.p_type != PT_DYNAMIC) continue;
