@@ -21,9 +21,9 @@ FuzzedPlugin::FuzzedPlugin() : session_(testbed::SessionOptions{ORBWICK_PLUGIN_D
 }
 
 void FuzzedPlugin::LoadPlugin() {
-    std::string error;
-    if (!session_.loader().Load(session_.ResolvePluginPath(kPluginName), &error)) {
-        std::fprintf(stderr, "fuzz: the plug-in under test did not load: %s\n", error.c_str());
+    auto loaded = session_.loader().Load(session_.ResolvePluginPath(kPluginName));
+    if (!loaded) {
+        std::fprintf(stderr, "fuzz: the plug-in under test did not load: %s\n", loaded.refusal().Message().c_str());
         std::abort();
     }
 }
@@ -41,9 +41,8 @@ void FuzzedPlugin::Reset() {
     h.RunQueuedWork();
     session_.Flush();
     if (!PluginIntact()) {
-        std::string ignored;
         while (!session_.loader().plugins().empty())
-            session_.loader().Unload(session_.loader().plugins().back()->name, &ignored);
+            session_.loader().Unload(session_.loader().plugins().back()->name);
         LoadPlugin();
         if (!PluginIntact()) {
             std::fprintf(stderr, "fuzz: the plug-in under test did not come back whole after a reload\n");

@@ -37,6 +37,7 @@ struct MemoryFile {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static MemoryFile file;
     file.Write(data, size);
-    (void)testbed::CheckElfLibraryFile(file.path);
+    testbed::CheckList checks;
+    (void)testbed::CheckElfLibraryFile(file.path, checks);
     return 0;
 }
