@@ -49,10 +49,16 @@ Rgba ToRgba(look::Rgb c) {
 }
 
 // Ball up in the air, one car of each kind on the ground, the default camera behind them.
+// A car on its wheels, its nose turned `yawDegrees` from +X towards +Y.
+CarPose Standing(Vector origin, float yawDegrees, bool local) {
+    const float yaw = yawDegrees * std::numbers::pi_v<float> / 180.0f;
+    return {origin, {std::cos(yaw), std::sin(yaw), 0.0f}, {-std::sin(yaw), std::cos(yaw), 0.0f}, {0.0f, 0.0f, 1.0f}, local};
+}
+
 SceneFrame SampleScene() {
     SceneFrame frame;
     frame.ball = Vector{0.0f, 0.0f, 260.0f};
-    frame.cars = {{{-700.0f, -260.0f, 18.0f}, 25.0f, true}, {{500.0f, 420.0f, 18.0f}, 200.0f, false}};
+    frame.cars = {Standing({-700.0f, -260.0f, 17.0f}, 25.0f, true), Standing({500.0f, 420.0f, 17.0f}, 200.0f, false)};
     return frame;
 }
 
@@ -185,9 +191,8 @@ TEST_F(RenderTest, SceneIsShadedWhereTheCameraProjectsIt) {
         SCOPED_TRACE(car.local ? "local car" : "other car");
         const look::Rgb base = car.local ? look::kCarLocal : look::kCarOther;
         const float k = look::kAmbientSky + look::kDiffuse * sun[2];
-        const float yaw = car.yawDegrees * std::numbers::pi_v<float> / 180.0f;
-        const Vector nose{car.location.X + 48.0f * std::cos(yaw), car.location.Y + 48.0f * std::sin(yaw),
-                          car.location.Z + SceneFrame::kCarHeight / 2};
+        const Vector box = SceneFrame::kCarBoxCentre;
+        const Vector nose = car.location + car.forward * (box.X + 48.0f) + car.up * (box.Z + SceneFrame::kCarHeight / 2);
         EXPECT_TRUE(Near(At(image, cam.Project(nose)), ToRgba({base.r * k, base.g * k, base.b * k}), 3));
     }
 }

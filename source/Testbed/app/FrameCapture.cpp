@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "../physics/Rotation.h"
 #include "../render/ContactSheet.h"
 #include "../render/FitPicture.h"
 #include "../render/PngFile.h"
@@ -17,8 +18,11 @@ SceneFrame SceneFromSession(Session& session) {
     frame.camera = host.camera();
     World& world = host.world();
     if (const Actor* ball = world.Find(world.ball())) frame.ball = ball->location;
-    for (const auto& [address, car] : world.Cars())
-        frame.cars.push_back({car->location, 0.0f, car->name == World::kLocalCarName});
+    for (const auto& [address, car] : world.Cars()) {
+        const Quaternion turn = Quaternion::FromOrientation(car->rotation);
+        frame.cars.push_back({car->location, turn.Rotate({1, 0, 0}), turn.Rotate({0, 1, 0}), turn.Rotate({0, 0, 1}),
+                              car->name == World::kLocalCarName});
+    }
     LinearColor color{255, 255, 255, 255};
     for (const JournalEntry& e : host.journal().entries()) {
         if (e.kind == JournalEntry::Kind::SetColor) color = e.color;

@@ -9,11 +9,13 @@
 
 namespace testbed {
 
-// A car as the scene shows it: a box centred on `location`, turned by `yawDegrees` about Z
-// (0 faces +X, positive turns towards +Y, as the camera's yaw does).
+// A car as the scene shows it: its hitbox, turned with the car, and four wheels under the
+// face the wheels are on. The axes are unit vectors in the world.
 struct CarPose {
-    Vector location;            // = box centre, game units
-    float yawDegrees = 0.0f;    // = heading
+    Vector location;            // = the car's origin, game units (the box sits ahead and above)
+    Vector forward{1, 0, 0};    // = where the nose points
+    Vector side{0, 1, 0};       // = across the car
+    Vector up{0, 0, 1};         // = from the wheels to the roof
     bool local = false;         // = the player's own car, drawn in its own colour
 };
 
@@ -31,6 +33,7 @@ struct SceneFrame {
     static constexpr float kCarLength = 118.0f;    // along the car's heading
     static constexpr float kCarWidth = 84.0f;
     static constexpr float kCarHeight = 36.0f;
+    static constexpr Vector kCarBoxCentre{14.0f, 0.0f, 21.0f};   // from the car's origin, in its own frame
 
     Camera camera;                      // also sets the picture's size
     std::optional<Vector> ball;         // = no ball on the field when empty

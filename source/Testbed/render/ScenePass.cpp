@@ -297,18 +297,29 @@ void SetLight(const GlProgram& program) {
     glUniform1f(program.Uniform("uDiffuse"), look::kDiffuse);
 }
 
-// The boxes a car is drawn with: its body, and a darker cabin set back from the nose so
-// that a car's heading reads at a glance.
+// The boxes a car is drawn with: its hitbox, a darker cabin set back from the nose so that a
+// car's heading reads at a glance, and four dark wheels under the wheels' face, reaching the
+// floor when the car stands at its resting height.
 std::vector<BoxPart> CarParts(const CarPose& car) {
     const look::Rgb body = car.local ? look::kCarLocal : look::kCarOther;
-    const float yaw = car.yawDegrees * float(std::numbers::pi / 180.0);
-    const float back = -0.14f * SceneFrame::kCarLength;
-    const Vector cabin{car.location.X + back * std::cos(yaw), car.location.Y + back * std::sin(yaw),
-                       car.location.Z + SceneFrame::kCarHeight * 0.5f + 9.0f};
-    return {{car.location, car.yawDegrees, SceneFrame::kCarLength, SceneFrame::kCarWidth, SceneFrame::kCarHeight,
-             body.r, body.g, body.b},
-            {cabin, car.yawDegrees, SceneFrame::kCarLength * 0.45f, SceneFrame::kCarWidth * 0.82f, 18.0f,
-             body.r * 0.55f, body.g * 0.55f, body.b * 0.55f}};
+    // A point given in the car's own frame (X forward, Y across, Z up), in the world.
+    auto at = [&](float x, float y, float z) { return car.location + car.forward * x + car.side * y + car.up * z; };
+    auto part = [&](Vector centre, float length, float width, float height, float shade) {
+        return BoxPart{centre, car.forward, car.side, car.up, length, width, height,
+                       body.r * shade, body.g * shade, body.b * shade};
+    };
+    const Vector box = SceneFrame::kCarBoxCentre;
+    std::vector<BoxPart> parts = {
+        part(at(box.X, box.Y, box.Z), SceneFrame::kCarLength, SceneFrame::kCarWidth, SceneFrame::kCarHeight, 1.0f),
+        part(at(box.X - 0.14f * SceneFrame::kCarLength, box.Y, box.Z + SceneFrame::kCarHeight * 0.5f + 9.0f),
+             SceneFrame::kCarLength * 0.45f, SceneFrame::kCarWidth * 0.82f, 18.0f, 0.55f)};
+    constexpr float kWheelLength = 26.0f, kWheelWidth = 12.0f, kWheelHeight = 24.0f;
+    const float wheelZ = -17.0f + kWheelHeight * 0.5f;   // bottoms on the floor at the resting height
+    for (float x : {box.X + 38.0f, box.X - 38.0f})
+        for (float y : {-(SceneFrame::kCarWidth - kWheelWidth) * 0.5f, (SceneFrame::kCarWidth - kWheelWidth) * 0.5f})
+            parts.push_back({at(x, y, wheelZ), car.forward, car.side, car.up, kWheelLength, kWheelWidth, kWheelHeight,
+                             0.08f, 0.08f, 0.09f});
+    return parts;
 }
 
 }  // namespace
@@ -345,13 +356,15 @@ void ScenePass::SetCamera(const GlProgram& program, const Camera& camera) const 
     glUniform1f(program.Uniform("uFocal"), float(f));
 }
 
-// Column-major model matrix: scale, then turn about Z, then move.
+// Column-major model matrix: scale, then turn onto the box's axes, then move.
 void ScenePass::DrawBox(const BoxPart& box) {
-    const float yaw = box.yawDegrees * float(std::numbers::pi / 180.0);
-    const float c = std::cos(yaw), s = std::sin(yaw);
-    const float model[16] = {c * box.length, s * box.length, 0, 0, -s * box.width, c * box.width, 0, 0,
-                             0, 0, box.height, 0, box.centre.X, box.centre.Y, box.centre.Z, 1};
-    const float normal[9] = {c, s, 0, -s, c, 0, 0, 0, 1};
+    const Vector f = box.forward, s = box.side, u = box.up;
+    const float model[16] = {f.X * box.length, f.Y * box.length, f.Z * box.length, 0,
+                             s.X * box.width,  s.Y * box.width,  s.Z * box.width,  0,
+                             u.X * box.height, u.Y * box.height, u.Z * box.height, 0,
+                             box.centre.X,     box.centre.Y,     box.centre.Z,     1};
+    // The axes are orthonormal, so normals turn with the same rotation.
+    const float normal[9] = {f.X, f.Y, f.Z, s.X, s.Y, s.Z, u.X, u.Y, u.Z};
     glUniformMatrix4fv(lit_.Uniform("uModel"), 1, GL_FALSE, model);
     glUniformMatrix3fv(lit_.Uniform("uNormalMatrix"), 1, GL_FALSE, normal);
     glUniform3f(lit_.Uniform("uColor"), box.r, box.g, box.b);

@@ -9,14 +9,16 @@
 
 namespace testbed {
 
-// A solid drawn as a lit box: a unit cube centred on the origin, scaled, turned about Z and
-// moved by its model matrix. Cars are made of these; so can be anything box-shaped.
+// A solid drawn as a lit box: a unit cube centred on the origin, scaled along three turned
+// axes and moved by its model matrix. Cars are made of these; so can be anything box-shaped.
 struct BoxPart {
     Vector centre;              // = world position of the box's centre
-    float yawDegrees = 0.0f;    // = turn about Z (0 faces +X, positive turns towards +Y)
-    float length = 1.0f;        // = size along the heading, game units
-    float width = 1.0f;         // = size across the heading
-    float height = 1.0f;        // = size along Z
+    Vector forward{1, 0, 0};    // = unit axis of the length
+    Vector side{0, 1, 0};       // = unit axis of the width
+    Vector up{0, 0, 1};         // = unit axis of the height
+    float length = 1.0f;        // = size along `forward`, game units
+    float width = 1.0f;         // = size along `side`
+    float height = 1.0f;        // = size along `up`
     float r = 1.0f, g = 1.0f, b = 1.0f;   // = colour, linear 0-1, before light
 };
 
