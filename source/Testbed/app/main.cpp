@@ -19,6 +19,7 @@
 #include "FrameCapture.h"
 #include "StatusPanel.h"
 #include "LiveWindow.h"
+#include "OutputPaths.h"
 
 namespace {
 
@@ -175,6 +176,19 @@ int main(int argc, char** argv) {
     if (!window && (live.maxFrames > 0 || !live.screenshot.empty() || !live.scriptedKeys.empty())) {
         std::fprintf(stderr, "testbed: --window-frames, --window-screenshot and --window-keys need --window\n");
         return 2;
+    }
+
+    // A directory opens as a stream here and reads as nothing, which would "run 0 lines":
+    // refuse it by name.
+    std::error_code typeError;
+    if (std::filesystem::is_directory(scriptPath, typeError)) {
+        std::fprintf(stderr, "testbed: cannot read script '%s': it is a directory\n", scriptPath.c_str());
+        return 2;
+    }
+    // Nothing runs when an output would overwrite the script or a picture of the run.
+    if (auto clash = testbed::CheckRunPaths({scriptPath, logPath, renderDir})) {
+        std::fprintf(stderr, "testbed: %s\n", clash->Message().c_str());
+        return clash->ExitStatus();
     }
 
     std::ifstream scriptFile(scriptPath);
