@@ -59,7 +59,10 @@ Options:
   --help           show this text and exit
 
 Exit status: 0 when every line ran, 1 when a line was refused (its number and the reason
-are printed), 2 for a bad command line, an unreadable script or a window that cannot open.
+are printed), 2 for a bad command line, an unreadable script, an output that would overwrite
+the script or a picture of the run, an output that cannot be written (the run stops there,
+the draw log ending with a whole record) or a window that cannot open. A failure never
+exits 0.
 )";
 
 std::string ProgramFolder() {
