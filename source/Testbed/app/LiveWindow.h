@@ -11,17 +11,9 @@
 #include <vector>
 
 #include "../script/Session.h"
+#include "WindowInput.h"  // WindowKey, ParseWindowKey
 
 namespace testbed {
-
-// Keys the window answers to, also usable as scripted presses (`--window-keys`).
-enum class WindowKey {
-    PauseResume,   // Space
-    Step,          // Right arrow: one game frame while paused
-    Restart,       // R: a fresh session from the top of the script
-    Settings,      // F2: open or close the plug-in's settings page
-    Quit,          // Esc
-};
 
 struct LiveWindowOptions {
     std::string scriptPath;            // for messages and the title
@@ -35,9 +27,6 @@ struct LiveWindowOptions {
     // over the whole session, restarts included) has been shown: demos and tests.
     std::map<int, std::vector<WindowKey>> scriptedKeys;
 };
-
-// "space", "right", "r", "f2", "escape" (or "esc"); nullopt for anything else.
-std::optional<WindowKey> ParseWindowKey(std::string_view name);
 
 // Opens the window and plays the script in it until the window is closed. The script must
 // already have been checked (every line parses). Returns the exit status: 0; 1 when the last
