@@ -1,9 +1,10 @@
-// The live window's pieces without a display: the mouse camera's geometry, and the status
-// panel's facts read from what the real plug-in drew.
+// The live window's pieces without a display: the mouse camera's geometry, the status
+// panel's facts read from what the real plug-in drew, and the frame pacing's arithmetic.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "Testbed/app/FramePacing.h"
 #include "Testbed/app/OrbitCamera.h"
 #include "Testbed/app/StatusPanel.h"
 #include "Testbed/script/Script.h"
@@ -146,6 +147,55 @@ TEST(StatusPanel, TellsACrossByItsShape) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CountCrosses(c.calls), c.crosses);
     }
+}
+
+TEST(FramePacing, EveryFrameStaysStillForItsClockStepCappedTheFirstToo) {
+    constexpr int64_t kNoFrameYet = -1;
+    constexpr int64_t kStep = 16'666'667;
+    constexpr int64_t kStart = 12'345'678'901'234;
+    struct Case {
+        const char* name;
+        int64_t previousClock;   // the clock at the frame before (kNoFrameYet: this is the first)
+        int64_t clockNow;
+        int64_t frameStep;       // the session's step, which the first frame stays still for
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {"first frame: the session's step", kNoFrameYet, kStart, kStep, kStep},
+        {"first frame: a step longer than the cap", kNoFrameYet, kStart, 9 * kLongestStillNs, kLongestStillNs},
+        {"first frame: the largest step", kNoFrameYet, kStart, INT64_MAX, kLongestStillNs},
+        {"first frame: a step of nothing", kNoFrameYet, kStart, 0, 0},
+        {"later frame: the clock's advance", kStart, kStart + kStep, kStep, kStep},
+        {"later frame: a long wait, capped", kStart, kStart + 60 * kLongestStillNs, kStep, kLongestStillNs},
+        {"later frame: exactly the cap", kStart, kStart + kLongestStillNs, kStep, kLongestStillNs},
+        {"later frame: a clock set back stays still", kStart, kStart - kStep, kStep, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FramePacer pacer;
+        if (c.previousClock != kNoFrameYet) pacer.StillNs(c.previousClock, c.frameStep);
+        EXPECT_EQ(pacer.StillNs(c.clockNow, c.frameStep), c.expected);
+    }
+}
+
+TEST(FramePacing, DeadlinesRunOnFromTheLastOneUntilTheyFallTooFarBehind) {
+    using Clock = FramePacer::Clock;
+    const Clock::time_point start{std::chrono::seconds(100)};
+    constexpr int64_t kStill = 16'666'667;
+    const auto still = std::chrono::nanoseconds(kStill);
+
+    FramePacer pacer;
+    const Clock::time_point first = pacer.Deadline(start, kStill);
+    EXPECT_EQ(first, start + still);
+    // Woken a little late: the next deadline counts from the last one, not from the waking.
+    EXPECT_EQ(pacer.Deadline(first + std::chrono::milliseconds(3), kStill), first + still);
+    // Fallen far behind: pacing starts afresh at the moment given.
+    const Clock::time_point late = first + still + kFallBehindLimit + still + std::chrono::milliseconds(1);
+    EXPECT_EQ(pacer.Deadline(late, kStill), late);
+    // After a pause the deadline counts from its own start again.
+    pacer.Restart();
+    const Clock::time_point resumed = late + std::chrono::seconds(5);
+    EXPECT_EQ(pacer.Deadline(resumed, kStill), resumed + still);
 }
 
 }  // namespace
