@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libimgui-dev libstb-dev
+  libimgui-dev libstb-dev libcli11-dev
   libegl-dev libgl-dev libgl1 libgl1-mesa-dri libegl-mesa0 libglfw3-dev
   libwebp-dev
   nlohmann-json3-dev

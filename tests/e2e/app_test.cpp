@@ -81,6 +81,22 @@ TEST(TestbedProgram, RefusesBadScriptsAndClashingOutputsWithTheirReason) {
          2, "one of the pictures"},
         {"the script is a picture of the run", dir + "/pictures/contact-sheet.png --render " + dir + "/pictures", 2,
          "the run would overwrite it"},
+        // Command lines: every mistake exits 2 and names the option.
+        {"no script", "", 2, "usage: testbed [OPTIONS] SCRIPT"},
+        {"an unknown option", good + " --no-such-option", 2, "--no-such-option"},
+        {"two scripts", good + " " + bad, 2, "not expected: " + bad},
+        {"an option without its value", good + " --log", 2, "--log: 1 required FILE missing"},
+        {"a count that is not a number", good + " --render " + dir + "/pictures --png-every ten", 2,
+         "--png-every takes a whole number from 0, not 'ten'"},
+        {"a negative count", good + " --render " + dir + "/pictures --png-every -1", 2,
+         "--png-every takes a whole number from 0, not '-1'"},
+        {"a contact sheet of frame 0", good + " --render " + dir + "/pictures --sheet 10,0", 2,
+         "--sheet takes frame numbers like 10,60,120, not '10,0'"},
+        {"window pictures of 0", good + " --window --window-frames 0", 2, "--window-frames takes a whole number from 1"},
+        {"an unknown window key", good + " --window --window-keys 5:enter", 2, "--window-keys takes PICTURE:KEY pairs"},
+        {"a window option without the window", good + " --window-frames 3", 2, "--window-frames requires --window"},
+        {"the window and pictures at once", good + " --window --render " + dir + "/pictures", 2, "excludes"},
+        {"a report without a check", good + " --report " + dir + "/report.json", 2, "--report requires --check"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,6 +106,23 @@ TEST(TestbedProgram, RefusesBadScriptsAndClashingOutputsWithTheirReason) {
     }
     EXPECT_EQ(Slurp(good), goodText) << "a refused run must leave the script as it was";
     EXPECT_EQ(Slurp(dir + "/pictures/contact-sheet.png"), goodText);
+}
+
+// `--help` lists every option and the exit statuses, on standard output, and exits 0.
+TEST(TestbedProgram, HelpListsTheOptionsAndTheExitStatuses) {
+    const std::string out = ::testing::TempDir() + "/testbed-help.txt";
+    const int status = std::system((std::string(TESTBED_PROGRAM) + " --help >" + out + " 2>/dev/null").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string help = Slurp(out);
+    for (const char* expected :
+         {"usage: testbed [OPTIONS] SCRIPT", "--log FILE", "--calls", "--plugins DIR", "--echo", "--render DIR",
+          "--png-every N", "--no-animation", "--sheet LIST", "--window ", "--window-frames N",
+          "--window-screenshot FILE", "--window-keys LIST", "--commands", "--check LIBRARY", "--report FILE",
+          "--help", "Exit status: 0 when every line ran, 1 when a line was refused",
+          "2 for a bad command line"}) {
+        EXPECT_NE(help.find(expected), std::string::npos) << expected << "\n" << help;
+    }
 }
 
 }  // namespace

@@ -470,9 +470,10 @@ TEST(CheckCommand, BadCommandLinesExitTwo) {
         std::string arguments;
         std::string message;  // a part of what the program says
     } cases[] = {
-        {"no library", "", "--check needs a value"},
-        {"an option that does not go with --check", plugin + " --log x.jsonl", "'--log' does not go with --check"},
-        {"two libraries", plugin + " --check " + plugin, "'--check' does not go with --check"},
+        {"no library", "", "--check: 1 required LIBRARY missing"},
+        {"an option that does not go with --check", plugin + " --log x.jsonl", "--log excludes --check"},
+        {"a script beside the library", plugin + " " + plugin, "SCRIPT excludes --check"},
+        {"two libraries", plugin + " --check " + plugin, "--check: At Most 1 required but received 2"},
         {"a report that cannot be written", plugin + " --report /nonexistent-folder/report.json",
          "cannot write the report '/nonexistent-folder/report.json'"},
     };

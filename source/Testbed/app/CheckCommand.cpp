@@ -11,7 +11,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "../loader/ElfModule.h"
 #include "../loader/Validator.h"
@@ -19,10 +18,6 @@
 namespace testbed {
 
 namespace {
-
-constexpr const char* kCheckUsage =
-    "usage: testbed --check LIBRARY [--report FILE]\n"
-    "checks a plug-in library as a validator does and exits 0 (all passed) or 1\n";
 
 const CheckList* g_checks = nullptr;
 
@@ -49,34 +44,11 @@ void ReportCrash(int signal) {
 
 }  // namespace
 
-std::optional<int> RunCheckCommand(int argc, char** argv) {
-    bool check = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::string_view(argv[i]) == "--check") check = true;
-    if (!check) return std::nullopt;
-
+int RunCheckCommand(const std::string& library, const std::string& reportPath) {
     ValidatorOptions options;
     options.program = "testbed --check";
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if ((arg == "--check" || arg == "--report") && i + 1 >= argc) {
-            std::fprintf(stderr, "testbed: %s needs a value\n%s", argv[i], kCheckUsage);
-            return 2;
-        }
-        if (arg == "--check" && options.library.empty()) {
-            options.library = argv[++i];
-        } else if (arg == "--report" && options.reportPath.empty()) {
-            options.reportPath = argv[++i];
-        } else {
-            std::fprintf(stderr, "testbed: '%s' does not go with --check\n%s", argv[i], kCheckUsage);
-            return 2;
-        }
-    }
-    if (options.library.empty()) {
-        std::fprintf(stderr, "testbed: --check needs a library\n%s", kCheckUsage);
-        return 2;
-    }
-
+    options.library = library;
+    options.reportPath = reportPath;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     CheckList checks;
     g_checks = &checks;

@@ -1,13 +1,13 @@
 // `testbed --check LIBRARY [--report FILE]`: the testbed as a plug-in validator.
 #pragma once
 
-#include <optional>
+#include <string>
 
 namespace testbed {
 
-// Runs the check when the command line asks for one (`--check` among the arguments):
-// returns its exit status (0 all passed, 1 a check failed, 2 a bad command line or an
-// unwritable report), or nothing when the command line is not a check.
-std::optional<int> RunCheckCommand(int argc, char** argv);
+// Checks the library, printing every check and the verdict; with `reportPath`, writes the
+// JSON report too. Returns the exit status: 0 all passed, 1 a check failed, 2 the report
+// could not be written.
+int RunCheckCommand(const std::string& library, const std::string& reportPath);
 
 }  // namespace testbed

@@ -1,0 +1,92 @@
+// A script run without a window: the cursor stepped to the end, with the draw log, pictures
+// and a progress line on a terminal.
+#include "HeadlessRun.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "../render/RenderError.h"
+#include "../script/ScriptRun.h"
+#include "Progress.h"
+#include "RenderRun.h"
+#include "ScriptFile.h"
+#include "Workbench.h"
+
+namespace testbed {
+
+namespace {
+
+int Fail(const Refusal& refusal) {
+    std::fprintf(stderr, "testbed: %s\n", refusal.Message().c_str());
+    return refusal.ExitStatus();
+}
+
+}  // namespace
+
+int RunHeadless(const RunOptions& options, const std::string& scriptText) {
+    // Declared before the session, which may still write while it unloads.
+    std::unique_ptr<DrawLogWriter> log;
+    if (!options.logPath.empty()) {
+        std::error_code ignored;
+        const std::filesystem::path parent = std::filesystem::path(options.logPath).parent_path();
+        if (options.logPath != "-" && !parent.empty()) std::filesystem::create_directories(parent, ignored);
+        Checked<std::unique_ptr<DrawLogWriter>> opened = DrawLogWriter::Open(options.logPath);
+        if (!opened) return Fail(opened.refusal());
+        log = std::move(*opened);
+    }
+
+    Workbench bench(options.session);
+    Session& session = bench.session();
+    const Checked<Script> script = bench.Parse(scriptText);
+    if (!script) return ReportBadScript(options.scriptPath, script.refusal());
+    if (log) session.SetLog(log.get());
+    session.host().journal().setCallLogging(options.callLogging);
+
+    std::unique_ptr<RenderRun> pictures;
+    if (!options.renderDir.empty()) {
+        CaptureOptions capture = options.capture;
+        capture.folder = options.renderDir;
+        capture.progress = isatty(STDERR_FILENO);
+        Checked<std::unique_ptr<RenderRun>> started = RenderRun::Start(bench, *script, capture);
+        if (!started) return Fail(started.refusal());
+        pictures = std::move(*started);
+    }
+
+    // Long runs without pictures show their progress too (short ones stay quiet).
+    std::optional<Progress> running;
+    if (!pictures && isatty(STDERR_FILENO)) {
+        const Checked<int64_t> planned = script->PlannedFrames();
+        running.emplace("running", planned ? static_cast<long long>(*planned) : 0LL);
+        session.AddFrameObserver([&running](Session& s) { running->Update(s.frame()); });
+    }
+
+    ScriptRun run(*script, session);
+    try {
+        run.RunToEnd();
+        if (running) running->Finish();
+        if (pictures) std::fprintf(stderr, "testbed: %s in %s\n", pictures->Finish().c_str(), options.renderDir.c_str());
+    } catch (const RenderError& e) {
+        std::fprintf(stderr, "testbed: rendering failed: %s\n", e.what());
+        return 2;
+    }
+    // A log that could not be written fails the run, whatever the script did.
+    if (log) {
+        if (const MaybeRefused failed = log->Flush()) {
+            std::fprintf(stderr, "testbed: %s; the run stopped\n", failed->Message().c_str());
+            return failed->ExitStatus();
+        }
+    }
+    if (const MaybeRefused& refused = run.refusal()) {
+        std::fprintf(stderr, "%s:%d: %s\n", options.scriptPath.c_str(), refused->line, refused->why.c_str());
+        return refused->ExitStatus();
+    }
+    const bool logFile = !options.logPath.empty() && options.logPath != "-";
+    std::fprintf(stderr, "testbed: ran %zu line(s), %d frame(s)%s%s\n", script->steps().size(), session.frame(),
+                 logFile ? "; draw log: " : "", logFile ? options.logPath.c_str() : "");
+    return 0;
+}
+
+}  // namespace testbed
