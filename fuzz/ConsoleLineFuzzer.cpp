@@ -13,8 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fixture.PlaceMatch();
 
     const std::string_view line(reinterpret_cast<const char*>(data), size);
-    std::string refusal;
-    fixture.host().ExecuteConsoleLine(line, &refusal);
+    (void)fixture.host().ExecuteConsoleLine(line);
     (void)fixture.session().RunFrame(fixture.session().frameStep());
     return 0;
 }

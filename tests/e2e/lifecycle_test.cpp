@@ -198,11 +198,12 @@ TEST_F(Testbed, ConsoleClampsIntoBoundsAndRefusesMalformedValues) {
         {"ring_color #12345", false, "ring_color", "#999999"},
         {"ring_color #102030", true, "ring_color", "#102030"},
         {"no_such_variable 1", false, "ring_size", "10"},
+        {"ring_size \"20", false, "ring_size", "10"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        std::string refusal;
-        EXPECT_EQ(host().ExecuteConsoleLine(c.line, &refusal), c.accepted) << refusal;
+        const testbed::MaybeRefused refused = host().ExecuteConsoleLine(c.line);
+        EXPECT_EQ(!refused, c.accepted) << (refused ? refused->why : "accepted");
         EXPECT_EQ(host().variables().Find(c.variable)->text, c.stored);
     }
 }

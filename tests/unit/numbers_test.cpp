@@ -144,13 +144,15 @@ TEST(Numbers, IntegerVariablesReadSaturated) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
-        ASSERT_TRUE(host.ExecuteConsoleLine(row.line, nullptr));
+        const testbed::MaybeRefused refused = host.ExecuteConsoleLine(row.line);
+        ASSERT_FALSE(refused) << refused->why;
         EXPECT_EQ(handle.getIntValue(), row.read);
         EXPECT_EQ(handle.getBoolValue(), row.on);
     }
-    std::string refusal;
-    EXPECT_FALSE(host.ExecuteConsoleLine("switch +-5", &refusal));
-    EXPECT_EQ(refusal, "'+-5' is not a number; switch is unchanged");
+    const testbed::MaybeRefused refused = host.ExecuteConsoleLine("switch +-5");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->why, "'+-5' is not a number; switch is unchanged");
+    EXPECT_EQ(refused->what, "switch");
     EXPECT_EQ(handle.getIntValue(), 2147483520) << "a refused value changes nothing";
 }
 

@@ -24,16 +24,18 @@ TEST(ScriptParse, ListsEveryBadLineWithItsNumberAndReason) {
         "camera fov 500\n"         // 6
         "hit 1 2 three\n"          // 7
         "ring_color #FF0000\n"     // console line: checked when it runs
-        "car flip sideways\n";     // 9
+        "car flip sideways\n"      // 9
+        "ring_color \"#FF0000\n";  // 10: the quote is never closed
     ScriptLanguage language;
     auto parsed = Script::Parse(text, language);
     ASSERT_FALSE(parsed);
     const std::vector<Refusal>& bad = parsed.refusal().parts;
     std::vector<int> lines;
     for (const auto& e : bad) lines.push_back(e.line);
-    EXPECT_EQ(lines, (std::vector<int>{3, 5, 6, 7, 9}));
+    EXPECT_EQ(lines, (std::vector<int>{3, 5, 6, 7, 9, 10}));
     EXPECT_EQ(bad[0].why, "usage: ball place X Y Z, ball velocity VX VY VZ, ball remove");
     EXPECT_EQ(bad[3].why.rfind("'three' is not a number", 0), 0u) << bad[3].why;
+    EXPECT_EQ(bad[5].why, "a quote opened at column 12 is never closed");
     EXPECT_EQ(parsed.refusal().ExitStatus(), 1);
 }
 

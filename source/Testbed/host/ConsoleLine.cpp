@@ -3,7 +3,7 @@
 
 namespace testbed {
 
-std::optional<std::vector<std::string>> SplitConsoleLine(std::string_view line, std::string* error) {
+Checked<std::vector<std::string>> SplitConsoleLine(std::string_view line) {
     std::vector<std::string> words;
     size_t i = 0;
     while (i < line.size()) {
@@ -12,10 +12,8 @@ std::optional<std::vector<std::string>> SplitConsoleLine(std::string_view line, 
         std::string word;
         if (line[i] == '"') {
             const size_t close = line.find('"', i + 1);
-            if (close == std::string_view::npos) {
-                if (error) *error = "a quote opened at column " + std::to_string(i + 1) + " is never closed";
-                return std::nullopt;
-            }
+            if (close == std::string_view::npos)
+                return Refuse("", "a quote opened at column " + std::to_string(i + 1) + " is never closed");
             word.assign(line.substr(i + 1, close - i - 1));
             i = close + 1;
         } else {

@@ -1,17 +1,16 @@
 // Splitting a console line into words: blanks separate, double quotes group.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "../../Orbwick/host/HostApi.h"
+#include "Refusal.h"
 
 namespace testbed {
 
-// Words of the line; nullopt (with the reason) for an unterminated quote.
-HOST_API std::optional<std::vector<std::string>> SplitConsoleLine(std::string_view line,
-                                                                  std::string* error);
+// Words of the line; refused (with the column) for a quote that is never closed.
+HOST_API Checked<std::vector<std::string>> SplitConsoleLine(std::string_view line);
 
 }  // namespace testbed

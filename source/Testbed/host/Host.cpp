@@ -117,42 +117,40 @@ bool Host::HasCommand(std::string_view name) const {
     return false;
 }
 
-bool Host::ExecuteConsoleLine(std::string_view line, std::string* refusal) {
-    auto refuse = [&](const std::string& reason) {
-        Print("refused: " + reason);
-        if (refusal) *refusal = reason;
-        return false;
+MaybeRefused Host::ExecuteConsoleLine(std::string_view line) {
+    auto refuse = [&](Refusal refusal) -> MaybeRefused {
+        Print("refused: " + refusal.why);
+        return refusal;
     };
-    std::string error;
-    auto words = SplitConsoleLine(line, &error);
-    if (!words) return refuse(error);
-    if (words->empty()) return true;
+    const Checked<std::vector<std::string>> words = SplitConsoleLine(line);
+    if (!words) return refuse(words.refusal());
+    if (words->empty()) return {};
     const std::string& name = words->front();
 
     if (Variable* variable = variables_.Find(name)) {
         if (words->size() == 1) {
             Print(variable->name + " = " + variable->text);
-            return true;
+            return {};
         }
         if (words->size() > 2)
-            return refuse(name + " takes one value, got " + std::to_string(words->size() - 1));
-        StoreResult result = variables_.SetFromText(*variable, (*words)[1]);
-        if (!result.ok) return refuse(result.message);
-        if (!result.message.empty())
-            Print(variable->name + ": " + result.message);
+            return refuse(Refuse(name, name + " takes one value, got " + std::to_string(words->size() - 1)));
+        const StoreResult stored = variables_.SetFromText(*variable, (*words)[1]);
+        if (!stored) return refuse(stored.refusal());
+        if (!stored->empty())
+            Print(variable->name + ": " + *stored);
         else
             Print(variable->name + " = " + variable->text);
-        return true;
+        return {};
     }
     for (size_t i = 0; i < commands_.size(); ++i) {
         if (commands_[i].name == name) {
             // Copied: the command may register or unregister commands while it runs.
             auto callback = commands_[i].callback;
             callback(*words);
-            return true;
+            return {};
         }
     }
-    return refuse("unknown variable or command '" + name + "'");
+    return refuse(Refuse(name, "unknown variable or command '" + name + "'"));
 }
 
 // --- registrations ------------------------------------------------------------------------

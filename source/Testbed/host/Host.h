@@ -100,9 +100,9 @@ public:
     void SetConsoleSink(ConsoleSink sink) { consoleSink_ = std::move(sink); }
     void Print(const std::string& line);
     // Runs one console line: "name value" sets a variable, "name" prints it, a command
-    // runs with its words. Returns false, after printing why (and putting the reason in
-    // `refusal` when given), when the line was refused; nothing is changed then.
-    bool ExecuteConsoleLine(std::string_view line, std::string* refusal = nullptr);
+    // runs with its words. A refused line is printed ("refused: " and the reason) and
+    // returned; nothing is changed then.
+    MaybeRefused ExecuteConsoleLine(std::string_view line);
     bool HasCommand(std::string_view name) const;
 
     // --- registration entry points used by the wrappers ------------------------------

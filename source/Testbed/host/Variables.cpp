@@ -117,26 +117,26 @@ StoreResult VariableManager::SetFromText(Variable& variable, std::string_view te
             // Values follow the one number grammar; an integer or boolean variable holds
             // any float too, and is read back saturated into int's range.
             auto number = ParseFloat(text);
-            if (!number) return {false, number.refusal().why + "; " + variable.name + " is unchanged"};
+            if (!number) return Refuse(variable.name, number.refusal().why + "; " + variable.name + " is unchanged");
             return SetNumber(variable, *number);
         }
         case VariableKind::Color: {
             auto color = ParseColor(text);
             if (!color)
-                return {false, "'" + std::string(text) + "' is not a colour like #RRGGBB; " +
-                                   variable.name + " is unchanged"};
+                return Refuse(variable.name,
+                              "'" + std::string(text) + "' is not a colour like #RRGGBB; " + variable.name + " is unchanged");
             return SetColor(variable, *color);
         }
         case VariableKind::Text:
             variable.text.assign(text);
-            return {true, {}};
+            return std::string();
     }
-    return {false, "unknown variable kind"};
+    return Refuse(variable.name, "unknown variable kind");
 }
 
 StoreResult VariableManager::SetNumber(Variable& variable, float value) {
     if (variable.kind == VariableKind::Color) {
-        return {false, variable.name + " holds a colour, not a number; it is unchanged"};
+        return Refuse(variable.name, variable.name + " holds a colour, not a number; it is unchanged");
     }
     std::string message;
     float stored = value;
@@ -152,16 +152,16 @@ StoreResult VariableManager::SetNumber(Variable& variable, float value) {
     variable.number = stored;
     variable.kind = VariableKind::Number;
     variable.text = FormatNumber(stored);
-    return {true, std::move(message)};
+    return message;
 }
 
 StoreResult VariableManager::SetColor(Variable& variable, LinearColor value) {
     if (variable.kind != VariableKind::Color) {
-        return {false, variable.name + " holds a number, not a colour; it is unchanged"};
+        return Refuse(variable.name, variable.name + " holds a number, not a colour; it is unchanged");
     }
     variable.color = value;
     variable.text = FormatColor(value);
-    return {true, {}};
+    return std::string();
 }
 
 std::vector<const Variable*> VariableManager::All() const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../Orbwick/host/Vector.h"
+#include "Refusal.h"
 
 namespace testbed {
 
@@ -50,12 +51,9 @@ struct Variable {
     LinearColor color{};   // Color: the value, 0-255
 };
 
-// The outcome of storing a value: what was stored and, when the value was moved into
-// the variable's bounds, a sentence saying so.
-struct StoreResult {
-    bool ok = false;
-    std::string message;  // why it was refused, or what clamping did; empty otherwise
-};
+// The outcome of storing a value: a sentence saying how the value was moved into the
+// variable's bounds (empty when it was stored as given), or why it was refused.
+using StoreResult = Checked<std::string>;
 
 class VariableManager {
 public:

@@ -147,11 +147,11 @@ void WriteVariable(uintptr_t address, const char* operation, testbed::JournalVal
     Variable* v = VariableAt(address);
     if (!host || !v) return;
     host->journal().AddCall(operation, v->name, value);
-    const testbed::StoreResult result = store(host->variables(), *v);
-    if (!result.ok)
-        host->Print("refused: " + result.message);
-    else if (!result.message.empty())
-        host->Print(v->name + ": " + result.message);
+    const testbed::StoreResult stored = store(host->variables(), *v);
+    if (!stored)
+        host->Print("refused: " + stored.refusal().why);
+    else if (!stored->empty())
+        host->Print(v->name + ": " + *stored);
 }
 using testbed::JournalValue;
 using testbed::VariableManager;

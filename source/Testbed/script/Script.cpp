@@ -47,10 +47,9 @@ Checked<Script> Script::Parse(std::string_view text, const ScriptLanguage& langu
             found.push_back(std::move(refusal));
         };
 
-        std::string error;
-        auto words = SplitConsoleLine(line, &error);
+        const Checked<std::vector<std::string>> words = SplitConsoleLine(line);
         if (!words) {
-            bad(Refuse({}, error));
+            bad(words.refusal());
             continue;
         }
         // Blank lines and comments ('#' or '//' as the first word) do nothing.
@@ -69,11 +68,7 @@ Checked<Script> Script::Parse(std::string_view text, const ScriptLanguage& langu
         } else {
             // A host console line: checked when it runs, against what is registered then.
             std::string consoleLine(line);
-            ScriptAction console{[consoleLine](Session& s) -> MaybeRefused {
-                std::string reason;
-                if (!s.host().ExecuteConsoleLine(consoleLine, &reason)) return Refuse({}, reason);
-                return {};
-            }};
+            ScriptAction console{[consoleLine](Session& s) { return s.host().ExecuteConsoleLine(consoleLine); }};
             script.steps_.push_back({number, consoleLine, std::move(console)});
         }
         if (end == text.size()) break;
