@@ -30,7 +30,7 @@ int CountCrosses(const std::vector<JournalEntry>& entries) {
     int crosses = 0;
     const JournalEntry* previousLine = nullptr;  // the line just before, with no other canvas call between
     for (const JournalEntry& e : entries) {
-        if (e.kind == JournalEntry::Kind::HostCall) continue;
+        if (e.kind == JournalEntry::Kind::HostCall || e.kind == JournalEntry::Kind::Violation) continue;
         if (e.kind != JournalEntry::Kind::DrawLine) {
             previousLine = nullptr;
         } else if (previousLine != nullptr && FormPlus(*previousLine, e)) {

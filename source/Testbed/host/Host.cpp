@@ -1,6 +1,7 @@
 // The testbed's host: console, world, canvas, clock and plug-in registrations.
 #include "Host.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -144,8 +145,10 @@ MaybeRefused Host::ExecuteConsoleLine(std::string_view line) {
     }
     for (size_t i = 0; i < commands_.size(); ++i) {
         if (commands_[i].name == name) {
-            // Copied: the command may register or unregister commands while it runs.
+            // Copied: the command may register or unregister commands while it runs. It
+            // runs on the side that ran the line.
             auto callback = commands_[i].callback;
+            const SideScope caller(CurrentSide(), commands_[i].plugin);
             callback(*words);
             return {};
         }
@@ -201,6 +204,7 @@ void Host::RunQueuedWork() {
     for (QueuedWork& item : work) {
         PluginContext* plugin = FindPlugin(item.plugin);
         if (!plugin || !plugin->active) continue;
+        const SideScope game(Side::Game, item.plugin);
         item.callback(plugin->gameWrapper.get());
     }
 }
@@ -208,17 +212,63 @@ void Host::RunQueuedWork() {
 void Host::RenderFrame() {
     const CanvasWrapper canvas(canvasAddress());
     // Indexed: a drawable could change the list; each is called at most once a frame.
-    for (size_t i = 0; i < drawables_.size(); ++i) drawables_[i].callback(canvas);
+    for (size_t i = 0; i < drawables_.size(); ++i) {
+        const DrawableScope drawing(drawables_[i].plugin);
+        drawables_[i].callback(canvas);
+    }
 }
 
 void Host::FireEvent(std::string_view eventName, uintptr_t caller, void* params) {
     // Plain hooks first (they run as the game function starts), post-hooks after it.
     for (size_t i = 0; i < hooks_.size(); ++i)
-        if (hooks_[i].plain && hooks_[i].eventName == eventName)
+        if (hooks_[i].plain && hooks_[i].eventName == eventName) {
+            const SideScope game(Side::Game, hooks_[i].plugin);
             hooks_[i].plain(std::string(eventName));
+        }
     for (size_t i = 0; i < hooks_.size(); ++i)
-        if (hooks_[i].withCaller && hooks_[i].eventName == eventName)
+        if (hooks_[i].withCaller && hooks_[i].eventName == eventName) {
+            const SideScope game(Side::Game, hooks_[i].plugin);
             hooks_[i].withCaller(caller, params, std::string(eventName));
+        }
+}
+
+// --- the host's rules ---------------------------------------------------------------------
+
+bool Host::AllowCall(HostOp op, const PluginContext* plugin) {
+    if (AllowedOn(op, CurrentSide())) return true;
+    RecordViolation(Violation::Kind::Side, op, plugin ? plugin->id : CurrentCaller());
+    return false;
+}
+
+bool Host::AllowCanvasCall(HostOp op) {
+    if (!AllowCall(op)) return false;
+    if (InDrawableCall()) return true;
+    RecordViolation(Violation::Kind::Handle, op, CurrentCaller());
+    return false;
+}
+
+void Host::RecordViolation(Violation::Kind kind, HostOp op, int pluginId) {
+    Violation violation{kind, op, CurrentSide(), pluginId, {}};
+    if (const PluginContext* plugin = FindPlugin(pluginId)) violation.plugin = plugin->name;
+    const std::lock_guard lock(violationsMutex_);
+    journal_.AddViolation(violation);
+    violations_.push_back(std::move(violation));
+}
+
+std::vector<Violation> Host::Violations() const {
+    const std::lock_guard lock(violationsMutex_);
+    return violations_;
+}
+
+size_t Host::ViolationCount() const {
+    const std::lock_guard lock(violationsMutex_);
+    return violations_.size();
+}
+
+size_t Host::ViolationCountOf(int pluginId) const {
+    const std::lock_guard lock(violationsMutex_);
+    return size_t(std::count_if(violations_.begin(), violations_.end(),
+                                [&](const Violation& v) { return v.pluginId == pluginId; }));
 }
 
 }  // namespace testbed

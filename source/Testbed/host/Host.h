@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "../../Orbwick/host/HostApi.h"
 #include "Camera.h"
 #include "Journal.h"
+#include "Sides.h"
 #include "Variables.h"
 #include "World.h"
 
@@ -117,6 +119,19 @@ public:
                                 std::function<void(uintptr_t, void*, std::string)> callback);
     void QueueExecute(PluginContext& plugin, std::function<void(GameWrapper*)> callback);
 
+    // --- the host's rules -------------------------------------------------------------
+    // True when the calling thread's side may make `op`. Otherwise the call is recorded as
+    // a violation of `plugin` (or, without one, of the plug-in whose code is running) and
+    // the caller refuses it: it returns a null handle or does nothing.
+    bool AllowCall(HostOp op, const PluginContext* plugin = nullptr);
+    // The same for a canvas call, which is also refused outside a drawable call: a canvas
+    // is valid only while the drawable it was handed to runs.
+    bool AllowCanvasCall(HostOp op);
+    // Every violation so far, oldest first (those of unloaded plug-ins too).
+    std::vector<Violation> Violations() const;
+    size_t ViolationCount() const;
+    size_t ViolationCountOf(int pluginId) const;
+
     // --- the game tick ----------------------------------------------------------------
     // Runs the work queued with Execute since the last tick.
     void RunQueuedWork();
@@ -171,6 +186,11 @@ private:
     std::vector<Drawable> drawables_;
     std::vector<Hook> hooks_;
     std::vector<QueuedWork> queue_;
+
+    void RecordViolation(Violation::Kind kind, HostOp op, int pluginId);
+    // Violations may be recorded from either side's thread.
+    mutable std::mutex violationsMutex_;
+    std::vector<Violation> violations_;
 };
 
 }  // namespace testbed

@@ -20,4 +20,14 @@ void Journal::AddCall(const char* operation, std::string_view name, JournalValue
     entries_.push_back(entry);
 }
 
+void Journal::AddViolation(const Violation& violation) {
+    JournalEntry entry;
+    entry.kind = JournalEntry::Kind::Violation;
+    entry.operation = OperationOf(violation.op).name;
+    entry.name = Name(violation.plugin);
+    entry.rule = violation.kind;
+    entry.side = violation.side;
+    entries_.push_back(entry);
+}
+
 }  // namespace testbed

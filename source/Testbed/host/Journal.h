@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../Orbwick/host/Vector.h"
+#include "Sides.h"
 
 namespace testbed {
 
@@ -31,8 +32,11 @@ struct JournalEntry {
         ProjectF,   // in, out
         DrawLine,   // from, to, width
         HostCall,   // operation, name, value (only while call logging is on)
+        Violation,  // operation, name (the plug-in), rule, side: a call the host refused
     };
     Kind kind = Kind::HostCall;
+    testbed::Violation::Kind rule = testbed::Violation::Kind::Side;  // Violation: the rule broken
+    Side side = Side::Game;  // Violation: the side the call came from
     LinearColor color{};
     Vector in{};
     Vector2F out{};
@@ -65,6 +69,8 @@ public:
     void AddLine(Vector2F from, Vector2F to, float width) { entries_.emplace_back(from, to, width); }
     // Records a host call when call logging is on; free otherwise.
     void AddCall(const char* operation, std::string_view name = {}, JournalValue value = {});
+    // Records a refused call, whether call logging is on or not.
+    void AddViolation(const Violation& violation);
 
     // The journal's own copy of a name, valid as long as the journal; a name seen before
     // costs a lookup, not an allocation.

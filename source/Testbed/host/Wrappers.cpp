@@ -3,6 +3,10 @@
 // Every handle holds an address. Before using one, the host checks that the address is
 // one it handed out and that the object there is still alive; otherwise the call reads
 // as zero and changes nothing.
+//
+// Every operation first asks the host whether the calling side may make it (the table in
+// Sides.h); a call from the wrong side is recorded and refused the same way: a null handle,
+// a zero, nothing done. A canvas is also refused outside its drawable call.
 
 #include "../../Orbwick/host/ActorWrappers.h"
 #include "../../Orbwick/host/CVarManagerWrapper.h"
@@ -15,6 +19,7 @@
 
 using testbed::ActorKind;
 using testbed::Host;
+using testbed::HostOp;
 using testbed::PluginContext;
 using testbed::Variable;
 
@@ -36,14 +41,26 @@ const testbed::Actor* ActorAt(uintptr_t address) {
     return host ? host->world().Find(address) : nullptr;
 }
 
-uintptr_t AddressIfKind(uintptr_t address, ActorKind kind) {
+// True when the calling side may make `op` (or there is no host to ask); a refused call
+// is recorded against `plugin`, or the plug-in whose code is running.
+bool OnItsSide(HostOp op, const PluginContext* plugin = nullptr) {
     Host* host = Host::Current();
-    return host && host->world().Find(address, kind) ? address : 0;
+    return !host || host->AllowCall(op, plugin);
 }
 
-Host* CanvasHost(uintptr_t address) {
+// A handle from an address names a world object, which only the game side may look up.
+// A null address looks nothing up.
+uintptr_t AddressIfKind(uintptr_t address, ActorKind kind, HostOp op) {
     Host* host = Host::Current();
-    return host && host->canvasAddress() == address ? host : nullptr;
+    if (!host || address == 0 || !host->AllowCall(op)) return 0;
+    return host->world().Find(address, kind) ? address : 0;
+}
+
+// The host behind a canvas, when the canvas may be drawn on now.
+Host* CanvasHost(uintptr_t address, HostOp op) {
+    Host* host = Host::Current();
+    if (!host || host->canvasAddress() != address) return nullptr;
+    return host->AllowCanvasCall(op) ? host : nullptr;
 }
 
 void LogCall(const char* operation, std::string_view name = {}) {
@@ -56,6 +73,7 @@ void LogCall(const char* operation, std::string_view name = {}) {
 
 #if !defined(ORBWICK_OWN_CLOCK)
 int64_t MonotonicNow() {
+    if (!OnItsSide(HostOp::MonotonicNow)) return 0;
     Host* host = Host::Current();
     return host ? host->clock().Now() : 0;
 }
@@ -63,34 +81,42 @@ int64_t MonotonicNow() {
 
 // --- actors -----------------------------------------------------------------------------
 
-bool ActorWrapper::IsNull() const { return ActorAt(memory_address) == nullptr; }
+bool ActorWrapper::IsNull() const {
+    return !OnItsSide(HostOp::ActorIsNull) || ActorAt(memory_address) == nullptr;
+}
 
 Vector ActorWrapper::GetLocation() const {
+    if (!OnItsSide(HostOp::GetLocation)) return {};
     const testbed::Actor* actor = ActorAt(memory_address);
     LogCall("GetLocation");
     return actor ? actor->location : Vector{};
 }
 
-BallWrapper::BallWrapper(uintptr_t address) : ActorWrapper(AddressIfKind(address, ActorKind::Ball)) {}
+BallWrapper::BallWrapper(uintptr_t address)
+    : ActorWrapper(AddressIfKind(address, ActorKind::Ball, HostOp::BallFromAddress)) {}
 
-CarWrapper::CarWrapper(uintptr_t address) : ActorWrapper(AddressIfKind(address, ActorKind::Car)) {}
+CarWrapper::CarWrapper(uintptr_t address)
+    : ActorWrapper(AddressIfKind(address, ActorKind::Car, HostOp::CarFromAddress)) {}
 
 uint32_t CarWrapper::HasFlip() const {
+    if (!OnItsSide(HostOp::HasFlip)) return 0;
     const testbed::Actor* actor = ActorAt(memory_address);
     LogCall("HasFlip");
     return actor && actor->hasFlip ? 1u : 0u;
 }
 
 bool CarWrapper::AnyWheelTouchingGround() const {
+    if (!OnItsSide(HostOp::AnyWheelTouchingGround)) return false;
     const testbed::Actor* actor = ActorAt(memory_address);
     LogCall("AnyWheelTouchingGround");
     return actor && actor->wheelsOnGround;
 }
 
 ServerWrapper::ServerWrapper(uintptr_t address)
-    : ActorWrapper(AddressIfKind(address, ActorKind::Server)) {}
+    : ActorWrapper(AddressIfKind(address, ActorKind::Server, HostOp::ServerFromAddress)) {}
 
 BallWrapper ServerWrapper::GetBall() const {
+    if (!OnItsSide(HostOp::GetBall)) return BallWrapper(0);
     LogCall("GetBall");
     if (IsNull()) return BallWrapper(0);
     return BallWrapper(Host::Current()->world().ball());
@@ -99,11 +125,11 @@ BallWrapper ServerWrapper::GetBall() const {
 // --- canvas -----------------------------------------------------------------------------
 
 void CanvasWrapper::SetColor(LinearColor color) {
-    if (Host* host = CanvasHost(memory_address)) host->journal().AddSetColor(color);
+    if (Host* host = CanvasHost(memory_address, HostOp::SetColor)) host->journal().AddSetColor(color);
 }
 
 Vector2F CanvasWrapper::ProjectF(Vector world) {
-    Host* host = CanvasHost(memory_address);
+    Host* host = CanvasHost(memory_address, HostOp::ProjectF);
     if (!host) return {};
     const Vector2F out = host->camera().Project(world);
     host->journal().AddProjection(world, out);
@@ -111,28 +137,31 @@ Vector2F CanvasWrapper::ProjectF(Vector world) {
 }
 
 void CanvasWrapper::DrawLine(Vector2F start, Vector2F end, float width) {
-    if (Host* host = CanvasHost(memory_address)) host->journal().AddLine(start, end, width);
+    if (Host* host = CanvasHost(memory_address, HostOp::DrawLine)) host->journal().AddLine(start, end, width);
 }
 
 // --- variables --------------------------------------------------------------------------
 
-bool CVarWrapper::IsNull() const { return VariableAt(memory_address) == nullptr; }
+bool CVarWrapper::IsNull() const { return !OnItsSide(HostOp::CVarIsNull) || VariableAt(memory_address) == nullptr; }
 
 bool CVarWrapper::getBoolValue() const { return getIntValue() != 0; }
 
 int CVarWrapper::getIntValue() const {
+    if (!OnItsSide(HostOp::GetValue)) return 0;
     const Variable* v = VariableAt(memory_address);
     if (!v || v->kind != testbed::VariableKind::Number) return 0;
     return testbed::SaturatingInt(v->number);
 }
 
 float CVarWrapper::getFloatValue() const {
+    if (!OnItsSide(HostOp::GetValue)) return 0.0f;
     const Variable* v = VariableAt(memory_address);
     if (!v || v->kind != testbed::VariableKind::Number) return 0.0f;
     return v->number;
 }
 
 LinearColor CVarWrapper::getColorValue() const {
+    if (!OnItsSide(HostOp::GetValue)) return {};
     const Variable* v = VariableAt(memory_address);
     if (!v || v->kind != testbed::VariableKind::Color) return {};
     return v->color;
@@ -144,6 +173,7 @@ namespace {
 template <typename Store>
 void WriteVariable(uintptr_t address, const char* operation, testbed::JournalValue value, Store store) {
     Host* host = Host::Current();
+    if (!OnItsSide(HostOp::SetValue)) return;
     Variable* v = VariableAt(address);
     if (!host || !v) return;
     host->journal().AddCall(operation, v->name, value);
@@ -179,7 +209,7 @@ CVarWrapper CVarManagerWrapper::registerCvar(std::string_view name, std::string_
                                              bool hasMin, float min, bool hasMax, float max,
                                              bool saveToConfig) {
     PluginContext* plugin = PluginAt(memory_address);
-    if (!plugin) return CVarWrapper(0);
+    if (!plugin || !OnItsSide(HostOp::RegisterCvar, plugin)) return CVarWrapper(0);
     LogCall("registerCvar", name);
     Variable& v = plugin->host->variables().Register(name, defaultValue, description, hasMin, min,
                                                      hasMax, max, plugin->id);
@@ -194,21 +224,21 @@ void CVarManagerWrapper::registerNotifier(std::string_view name,
                                           std::function<void(std::vector<std::string>)> callback,
                                           std::string_view description, unsigned char permissions) {
     PluginContext* plugin = PluginAt(memory_address);
-    if (!plugin) return;
+    if (!plugin || !OnItsSide(HostOp::RegisterNotifier, plugin)) return;
     LogCall("registerNotifier", name);
     plugin->host->RegisterCommand(*plugin, name, std::move(callback), description, permissions);
 }
 
 CVarWrapper CVarManagerWrapper::getCvar(std::string_view name) {
     PluginContext* plugin = PluginAt(memory_address);
-    if (!plugin) return CVarWrapper(0);
+    if (!plugin || !OnItsSide(HostOp::GetCvar, plugin)) return CVarWrapper(0);
     LogCall("getCvar", name);
     return CVarWrapper(reinterpret_cast<uintptr_t>(plugin->host->variables().Find(name)));
 }
 
 void CVarManagerWrapper::executeCommand(std::string_view command, bool /*log*/) {
     PluginContext* plugin = PluginAt(memory_address);
-    if (!plugin) return;
+    if (!plugin || !OnItsSide(HostOp::ExecuteCommand, plugin)) return;
     LogCall("executeCommand", command);
     plugin->host->ExecuteConsoleLine(command);
 }
@@ -217,38 +247,42 @@ void CVarManagerWrapper::executeCommand(std::string_view command, bool /*log*/) 
 
 bool GameWrapper::IsInGame() {
     PluginContext* plugin = PluginAt(memory_address);
+    if (!OnItsSide(HostOp::IsInGame, plugin)) return false;
     LogCall("IsInGame");
     return plugin && plugin->host->world().state() != testbed::GameState::MainMenu;
 }
 
 bool GameWrapper::IsInOnlineGame() {
     PluginContext* plugin = PluginAt(memory_address);
+    if (!OnItsSide(HostOp::IsInOnlineGame, plugin)) return false;
     LogCall("IsInOnlineGame");
     return plugin && plugin->host->world().state() == testbed::GameState::OnlineGame;
 }
 
 ServerWrapper GameWrapper::GetGameEventAsServer() {
     PluginContext* plugin = PluginAt(memory_address);
+    if (!OnItsSide(HostOp::GetGameEventAsServer, plugin)) return ServerWrapper(0);
     LogCall("GetGameEventAsServer");
     return ServerWrapper(plugin ? plugin->host->world().server() : 0);
 }
 
 CarWrapper GameWrapper::GetLocalCar() {
     PluginContext* plugin = PluginAt(memory_address);
+    if (!OnItsSide(HostOp::GetLocalCar, plugin)) return CarWrapper(0);
     LogCall("GetLocalCar");
     return CarWrapper(plugin ? plugin->host->world().localCar() : 0);
 }
 
 void GameWrapper::RegisterDrawable(std::function<void(CanvasWrapper)> callback) {
     PluginContext* plugin = PluginAt(memory_address);
-    if (!plugin) return;
+    if (!plugin || !OnItsSide(HostOp::RegisterDrawable, plugin)) return;
     LogCall("RegisterDrawable");
     plugin->host->RegisterDrawable(*plugin, std::move(callback));
 }
 
 void GameWrapper::HookEvent(std::string_view eventName, std::function<void(std::string)> callback) {
     PluginContext* plugin = PluginAt(memory_address);
-    if (!plugin) return;
+    if (!plugin || !OnItsSide(HostOp::HookEvent, plugin)) return;
     LogCall("HookEvent", eventName);
     plugin->host->RegisterHook(*plugin, eventName, std::move(callback));
 }
@@ -256,14 +290,14 @@ void GameWrapper::HookEvent(std::string_view eventName, std::function<void(std::
 void GameWrapper::HookEventWithCallerPostRaw(
     std::string_view eventName, std::function<void(uintptr_t, void*, std::string)> callback) {
     PluginContext* plugin = PluginAt(memory_address);
-    if (!plugin) return;
+    if (!plugin || !OnItsSide(HostOp::HookEventWithCallerPost, plugin)) return;
     LogCall("HookEventWithCallerPost", eventName);
     plugin->host->RegisterHookWithCaller(*plugin, eventName, std::move(callback));
 }
 
 void GameWrapper::Execute(std::function<void(GameWrapper*)> callback) {
     PluginContext* plugin = PluginAt(memory_address);
-    if (!plugin) return;
+    if (!plugin || !OnItsSide(HostOp::Execute, plugin)) return;
     LogCall("Execute");
     plugin->host->QueueExecute(*plugin, std::move(callback));
 }

@@ -82,7 +82,11 @@ Checked<std::unique_ptr<LoadedPlugin>> LoadPlugin(Host& host, std::unique_ptr<Mo
     loaded->pluginId = context.id;
     loaded->plugin->cvarManagerHandle = context.cvarManager;
     loaded->plugin->gameWrapperHandle = context.gameWrapper;
-    loaded->plugin->onLoad();
+    {
+        // Loading runs on the game side, as the plug-in's own code.
+        const SideScope game(Side::Game, loaded->pluginId);
+        loaded->plugin->onLoad();
+    }
     checks.Pass("load", "onLoad registered " + CountRegistrations(host.RegistrationsOf(loaded->pluginId)));
 
     loaded->module = std::move(module);
@@ -91,7 +95,10 @@ Checked<std::unique_ptr<LoadedPlugin>> LoadPlugin(Host& host, std::unique_ptr<Mo
 
 MaybeRefused UnloadPlugin(Host& host, std::unique_ptr<LoadedPlugin> loaded, CheckList& checks) {
     checks.Begin("unload");
-    loaded->plugin->onUnload();
+    {
+        const SideScope game(Side::Game, loaded->pluginId);
+        loaded->plugin->onUnload();
+    }
     // Its code is about to go away: nothing of it may be called again. Variables stay.
     host.RemoveRegistrations(loaded->pluginId);
     loaded->plugin.reset();

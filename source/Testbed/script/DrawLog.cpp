@@ -219,6 +219,16 @@ void DrawLogWriter::Entry(int frame, int64_t clockNs, const JournalEntry& e) {
             }
             break;
         }
+        case JournalEntry::Kind::Violation:
+            pending_ += "\"violation\":";
+            pending_ += JsonString(e.operation);
+            pending_ += ",\"rule\":";
+            pending_ += JsonString(ViolationKindName(e.rule));
+            pending_ += ",\"side\":";
+            pending_ += JsonString(SideName(e.side));
+            pending_ += ",\"plugin\":";
+            pending_ += JsonString(e.name);
+            break;
     }
     EndRecord();
 }

@@ -93,7 +93,7 @@ void AddPageCommands(ScriptLanguage& language, SessionPage& page) {
                 if (!plugin) return PageRefusal(name.empty() ? "no plug-in is loaded" : "no plug-in named '" + name + "'");
                 auto side = SettingsSideOf(plugin->plugin);
                 if (!side) return PageRefusal("'" + plugin->name + "' has no settings page");
-                page.settings().Attach(side);
+                page.settings().Attach(side, plugin->pluginId);
                 page.driver().RunFrames(1);  // a new window shows from its second frame
                 s.Record("page", "{\"open\":" + Quoted(page.settings().Title()) + "}");
                 return {};

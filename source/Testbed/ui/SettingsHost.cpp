@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "../host/Sides.h"
+
 namespace testbed::ui {
 
 std::shared_ptr<BakkesMod::Plugin::PluginSettingsWindow> SettingsSideOf(
@@ -21,7 +23,7 @@ SettingsHost::~SettingsHost() {
     }
 }
 
-void SettingsHost::Attach(std::shared_ptr<BakkesMod::Plugin::PluginSettingsWindow> page) {
+void SettingsHost::Attach(std::shared_ptr<BakkesMod::Plugin::PluginSettingsWindow> page, int pluginId) {
     if (page_ != nullptr) {
         Detach();
     }
@@ -29,6 +31,8 @@ void SettingsHost::Attach(std::shared_ptr<BakkesMod::Plugin::PluginSettingsWindo
     if (page_ == nullptr) {
         return;
     }
+    pluginId_ = pluginId;
+    const SideScope ui(Side::Ui, pluginId_);
     title_ = page_->SettingsTitle();
     windowName_ = title_ + kWindowId;
     page_->UseUiContext(reinterpret_cast<uintptr_t>(ui_.Context()));
@@ -67,6 +71,7 @@ void SettingsHost::Draw() {
         if (captureText_) {
             ImGui::LogToClipboard();
         }
+        const SideScope ui(Side::Ui, pluginId_);
         page_->RenderSettings();
     }
     captureText_ = false;

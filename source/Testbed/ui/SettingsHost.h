@@ -47,8 +47,10 @@ public:
     SettingsHost& operator=(const SettingsHost&) = delete;
 
     // [UI thread, between frames] Shows this page from the next Draw on, replacing any
-    // other. Reads the page's title and hands it the UI context.
-    void Attach(std::shared_ptr<BakkesMod::Plugin::PluginSettingsWindow> page);
+    // other. Reads the page's title and hands it the UI context. `pluginId` is the host's
+    // id of the plug-in the page belongs to: a host call the page makes from the wrong
+    // side is recorded against it.
+    void Attach(std::shared_ptr<BakkesMod::Plugin::PluginSettingsWindow> page, int pluginId = 0);
     // [UI thread, between frames] Stops showing the page and releases this host's
     // reference to it. Popups the page opened are closed and a widget it held active is
     // released, so nothing of the page is left in the context when its library goes.
@@ -64,7 +66,7 @@ public:
     const std::string& WindowName() const { return windowName_; }
 
     // [UI thread, inside a frame] Draws the window with the page in it; nothing while no
-    // page is attached.
+    // page is attached. The page runs on the host's UI side.
     void Draw();
 
     // The page's window in the context; null until it has been drawn once.
@@ -80,6 +82,7 @@ private:
     std::shared_ptr<BakkesMod::Plugin::PluginSettingsWindow> page_;
     std::string title_;
     std::string windowName_;
+    int pluginId_ = 0;
     bool captureText_ = false;
 };
 

@@ -32,7 +32,8 @@ std::vector<float> NumbersOf(const JournalEntry& e) {
         case JournalEntry::Kind::SetColor: return {e.color.R, e.color.G, e.color.B, e.color.A};
         case JournalEntry::Kind::ProjectF: return {e.in.X, e.in.Y, e.in.Z, e.out.X, e.out.Y};
         case JournalEntry::Kind::DrawLine: return {e.from.X, e.from.Y, e.to.X, e.to.Y, e.width};
-        case JournalEntry::Kind::HostCall: break;
+        case JournalEntry::Kind::HostCall:
+        case JournalEntry::Kind::Violation: break;
     }
     return {};
 }

@@ -1,0 +1,190 @@
+// The host's two sides: which side may make each host operation, which side the calling
+// thread is on now, and the record of a call made from the wrong side or with a dead handle.
+//
+// A real host runs a plug-in on two sides. The game side runs the hooks, the drawables and
+// the work handed to GameWrapper::Execute; the UI side draws the settings page. The world,
+// the canvas, the hooks and the drawables belong to the game side: touched from the UI
+// side they race the game and crash a real host. The variable manager and Execute (the
+// hand-over from UI to game) may be called from either side. The table below is the one
+// place this is declared; every wrapper asks it before doing anything.
+//
+// Which side a thread is on is kept per thread. A thread starts on the game side: loading
+// (onLoad, onUnload), console lines and script commands run where the game runs. The host
+// moves to the UI side around RenderSettings (and for the whole life of a UI thread).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../../Orbwick/host/HostApi.h"
+
+namespace testbed {
+
+enum class Side : uint8_t {
+    Game,  // the game tick: hooks, drawables, Execute work; also loading and the console
+    Ui,    // a UI frame: the settings page
+};
+
+// The sides an operation may be called from.
+enum class Sides : uint8_t { GameOnly, Either };
+
+// Every host operation a plug-in can call, in the order of kHostOperations.
+enum class HostOp : uint8_t {
+    // the world: game state, actors and the handles built from addresses
+    IsInGame,
+    IsInOnlineGame,
+    GetGameEventAsServer,
+    GetLocalCar,
+    ActorIsNull,
+    GetLocation,
+    BallFromAddress,
+    CarFromAddress,
+    ServerFromAddress,
+    HasFlip,
+    AnyWheelTouchingGround,
+    GetBall,
+    // the canvas
+    SetColor,
+    ProjectF,
+    DrawLine,
+    // hooks and drawables
+    RegisterDrawable,
+    HookEvent,
+    HookEventWithCallerPost,
+    // the variable manager
+    RegisterCvar,
+    RegisterNotifier,
+    GetCvar,
+    ExecuteCommand,
+    CVarIsNull,
+    GetValue,
+    SetValue,
+    // the hand-over to the game side
+    Execute,
+    // the platform clock
+    MonotonicNow,
+};
+
+struct HostOperation {
+    HostOp op;
+    const char* name;   // as a plug-in's source writes it
+    const char* group;  // what it belongs to
+    Sides sides;
+};
+
+// The one table of host operations and the sides they may be called from. docs/testbed.md
+// holds it as SideTable() prints it (a unit test keeps the two the same).
+inline constexpr std::array kHostOperations{
+    HostOperation{HostOp::IsInGame, "GameWrapper::IsInGame", "world", Sides::GameOnly},
+    HostOperation{HostOp::IsInOnlineGame, "GameWrapper::IsInOnlineGame", "world", Sides::GameOnly},
+    HostOperation{HostOp::GetGameEventAsServer, "GameWrapper::GetGameEventAsServer", "world", Sides::GameOnly},
+    HostOperation{HostOp::GetLocalCar, "GameWrapper::GetLocalCar", "world", Sides::GameOnly},
+    HostOperation{HostOp::ActorIsNull, "ActorWrapper::IsNull", "world", Sides::GameOnly},
+    HostOperation{HostOp::GetLocation, "ActorWrapper::GetLocation", "world", Sides::GameOnly},
+    HostOperation{HostOp::BallFromAddress, "BallWrapper(address)", "world", Sides::GameOnly},
+    HostOperation{HostOp::CarFromAddress, "CarWrapper(address)", "world", Sides::GameOnly},
+    HostOperation{HostOp::ServerFromAddress, "ServerWrapper(address)", "world", Sides::GameOnly},
+    HostOperation{HostOp::HasFlip, "CarWrapper::HasFlip", "world", Sides::GameOnly},
+    HostOperation{HostOp::AnyWheelTouchingGround, "CarWrapper::AnyWheelTouchingGround", "world", Sides::GameOnly},
+    HostOperation{HostOp::GetBall, "ServerWrapper::GetBall", "world", Sides::GameOnly},
+    HostOperation{HostOp::SetColor, "CanvasWrapper::SetColor", "canvas", Sides::GameOnly},
+    HostOperation{HostOp::ProjectF, "CanvasWrapper::ProjectF", "canvas", Sides::GameOnly},
+    HostOperation{HostOp::DrawLine, "CanvasWrapper::DrawLine", "canvas", Sides::GameOnly},
+    HostOperation{HostOp::RegisterDrawable, "GameWrapper::RegisterDrawable", "drawables", Sides::GameOnly},
+    HostOperation{HostOp::HookEvent, "GameWrapper::HookEvent", "hooks", Sides::GameOnly},
+    HostOperation{HostOp::HookEventWithCallerPost, "GameWrapper::HookEventWithCallerPost", "hooks", Sides::GameOnly},
+    HostOperation{HostOp::RegisterCvar, "CVarManagerWrapper::registerCvar", "variable manager", Sides::Either},
+    HostOperation{HostOp::RegisterNotifier, "CVarManagerWrapper::registerNotifier", "variable manager", Sides::Either},
+    HostOperation{HostOp::GetCvar, "CVarManagerWrapper::getCvar", "variable manager", Sides::Either},
+    HostOperation{HostOp::ExecuteCommand, "CVarManagerWrapper::executeCommand", "variable manager", Sides::Either},
+    HostOperation{HostOp::CVarIsNull, "CVarWrapper::IsNull", "variable manager", Sides::Either},
+    HostOperation{HostOp::GetValue, "CVarWrapper::get...Value", "variable manager", Sides::Either},
+    HostOperation{HostOp::SetValue, "CVarWrapper::setValue", "variable manager", Sides::Either},
+    HostOperation{HostOp::Execute, "GameWrapper::Execute", "hand-over", Sides::Either},
+    HostOperation{HostOp::MonotonicNow, "MonotonicNow", "clock", Sides::Either},
+};
+
+// The table is indexed by the enum: each row must sit at its operation's place.
+constexpr bool TableFollowsEnum() {
+    for (size_t i = 0; i < kHostOperations.size(); ++i)
+        if (size_t(kHostOperations[i].op) != i) return false;
+    return true;
+}
+static_assert(TableFollowsEnum(), "kHostOperations must list the operations in HostOp order");
+static_assert(kHostOperations.size() == size_t(HostOp::MonotonicNow) + 1, "every HostOp needs a row");
+
+constexpr const HostOperation& OperationOf(HostOp op) { return kHostOperations[size_t(op)]; }
+constexpr bool AllowedOn(HostOp op, Side side) {
+    return OperationOf(op).sides == Sides::Either || side == Side::Game;
+}
+constexpr std::string_view SideName(Side side) { return side == Side::Game ? "game" : "ui"; }
+constexpr std::string_view SidesName(Sides sides) { return sides == Sides::Either ? "either" : "game"; }
+
+// The table as text, one operation a line, for the documentation.
+HOST_API std::string SideTable();
+
+// --- the calling thread ------------------------------------------------------------------
+
+// The side the calling thread is on now.
+HOST_API Side CurrentSide();
+// The plug-in whose code the host is running on this thread (its host id), or 0.
+HOST_API int CurrentCaller();
+// True while the calling thread is inside a drawable call: the only time a canvas is valid.
+HOST_API bool InDrawableCall();
+
+// Puts the calling thread on a side, running a plug-in's code, until the scope ends.
+class HOST_API SideScope {
+public:
+    // `pluginId` 0 keeps the plug-in the thread was running.
+    explicit SideScope(Side side, int pluginId = 0);
+    ~SideScope();
+    SideScope(const SideScope&) = delete;
+    SideScope& operator=(const SideScope&) = delete;
+
+private:
+    Side side_;
+    int plugin_;
+};
+
+// Marks the calling thread as inside one drawable call (of `pluginId`) until the scope ends.
+class HOST_API DrawableScope {
+public:
+    explicit DrawableScope(int pluginId);
+    ~DrawableScope();
+    DrawableScope(const DrawableScope&) = delete;
+    DrawableScope& operator=(const DrawableScope&) = delete;
+
+private:
+    SideScope side_;
+    bool wasDrawing_;
+};
+
+// --- violations ----------------------------------------------------------------------------
+
+// A host call refused because the plug-in broke one of the host's rules.
+struct Violation {
+    enum class Kind : uint8_t {
+        Side,    // a game-side operation called from the UI side
+        Handle,  // a canvas used outside the drawable call it was handed to
+    };
+    Kind kind = Kind::Side;
+    HostOp op = HostOp::IsInGame;
+    Side side = Side::Game;
+    int pluginId = 0;
+    std::string plugin;  // the plug-in's name, or "" when no plug-in's code was running
+};
+
+constexpr std::string_view ViolationKindName(Violation::Kind kind) {
+    return kind == Violation::Kind::Side ? "side" : "handle";
+}
+// One clear sentence: who called what, from where, why it is wrong, and what the host did.
+HOST_API std::string ViolationMessage(const Violation& violation);
+// One line for each different violation, in the order first seen, with how often it
+// happened: "3 times: 'Name' called ...".
+HOST_API std::vector<std::string> SummarizeViolations(const std::vector<Violation>& violations);
+
+}  // namespace testbed
