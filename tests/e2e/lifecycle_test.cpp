@@ -429,7 +429,7 @@ TEST(CheckCommand, PassesThePluginWithEveryCheckNamedInOrder) {
     const std::vector<std::string> expected = {
         "file", "format", "truncated", "probe",                              // the ELF file
         "open", "exports", "api-version", "texts", "entry-points", "unique",  // the lifecycle
-        "create", "load", "frame", "settings", "unload", "verify",
+        "create", "load", "frame", "settings", "sides", "handles", "unload", "verify",
     };
     std::vector<std::pair<std::string, bool>> printed = PrintedChecks(run.output);
     std::vector<std::string> names;
@@ -461,6 +461,30 @@ TEST(CheckCommand, RefusesEachBrokenLibraryUnderTheLoadersCheckName) {
         for (size_t i = 0; i + 1 < printed.size(); ++i) EXPECT_TRUE(printed[i].second) << printed[i].first;
         EXPECT_EQ(LastLine(run.output).rfind("verdict: FAIL - " + c.path + ": " + c.check + ": ", 0), 0u)
             << run.output;
+    }
+}
+
+// Libraries that load and draw but break a rule of a real host fail the check named after
+// that rule, with the call, the side and the plug-in in the reason; every other check passes.
+TEST(CheckCommand, FailsAPluginThatBreaksAHostRuleUnderTheRulesName) {
+    const struct {
+        std::string path;
+        std::string check;
+        std::string reason;  // how the verdict line goes on after "CHECK: "
+    } cases[] = {
+        {std::string(FIXTURE_DIR) + "/libbreaks_side.so", "sides",
+         "2 call(s) refused; the first: 'PageReadsCar' called GameWrapper::GetLocalCar from the UI side (the settings "
+         "page); it is a game-side operation (world), so the host refused it"},
+        {std::string(FIXTURE_DIR) + "/libbreaks_handle.so", "handles",
+         "1 call(s) refused; the first: 'KeepsCanvas' called CanvasWrapper::DrawLine on a canvas outside its drawable "
+         "call; a canvas is valid only while the drawable it was handed to runs, so nothing was drawn"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.check);
+        const CheckRun run = RunCheck(c.path);
+        EXPECT_EQ(run.status, 1) << run.output;
+        for (const auto& [name, passed] : PrintedChecks(run.output)) EXPECT_EQ(passed, name != c.check) << name;
+        EXPECT_EQ(LastLine(run.output), "verdict: FAIL - " + c.path + ": " + c.check + ": " + c.reason);
     }
 }
 

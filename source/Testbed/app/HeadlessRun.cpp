@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "../render/RenderError.h"
 #include "../script/ScriptRun.h"
@@ -79,9 +81,18 @@ int RunHeadless(const RunOptions& options, const std::string& scriptText) {
             return failed->ExitStatus();
         }
     }
+    // Calls the host refused because a plug-in broke its rules fail the run at its end.
+    const std::vector<Violation> violations = session.host().Violations();
+    for (const std::string& line : SummarizeViolations(violations))
+        std::fprintf(stderr, "testbed: violation, %s\n", line.c_str());
     if (const MaybeRefused& refused = run.refusal()) {
         std::fprintf(stderr, "%s:%d: %s\n", options.scriptPath.c_str(), refused->line, refused->why.c_str());
         return refused->ExitStatus();
+    }
+    if (!violations.empty()) {
+        std::fprintf(stderr, "testbed: ran %zu line(s), %d frame(s); the host refused %zu call(s) that broke its rules\n",
+                     script->steps().size(), session.frame(), violations.size());
+        return 1;
     }
     const bool logFile = !options.logPath.empty() && options.logPath != "-";
     std::fprintf(stderr, "testbed: ran %zu line(s), %d frame(s)%s%s\n", script->steps().size(), session.frame(),

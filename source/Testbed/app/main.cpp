@@ -32,10 +32,12 @@ constexpr const char* kDescription =
 
 constexpr const char* kExitStatus =
     "Exit status: 0 when every line ran, 1 when a line was refused (its number and the reason\n"
-    "are printed) or, with --check, a check failed; 2 for a bad command line, an unreadable\n"
-    "script, an output that would overwrite the script or a picture of the run, an output that\n"
-    "cannot be written (the run stops there, the draw log ending with a whole record) or a\n"
-    "window that cannot open. A failure never exits 0.";
+    "are printed), a plug-in broke the host's rules (a game-side call from the settings page,\n"
+    "a canvas used outside its drawable call: each kind is printed once with its count) or,\n"
+    "with --check, a check failed; 2 for a bad command line, an unreadable script, an output\n"
+    "that would overwrite the script or a picture of the run, an output that cannot be written\n"
+    "(the run stops there, the draw log ending with a whole record) or a window that cannot\n"
+    "open. A failure never exits 0.";
 
 std::string ProgramFolder() {
     std::error_code ec;
@@ -165,7 +167,8 @@ int main(int argc, char** argv) {
     CLI::Option* check =
         app.add_option("--check", checkLibrary,
                        "check a plug-in library as a validator does, then exit 0 (all passed)\n"
-                       "or 1: load, one frame, the settings page, unload")
+                       "or 1: load, one frame, the settings page, the host's rules (sides,\n"
+                       "handles), unload")
             ->type_name("LIBRARY");
     app.add_option("--report", reportPath, "with --check: also write the checks as JSON to FILE")
         ->type_name("FILE")

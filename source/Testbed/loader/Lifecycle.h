@@ -5,7 +5,7 @@
 //
 // The checks, in order (each module kind puts its file checks in front):
 //   open · exports · api-version · texts · entry-points · unique · create · load
-//   … (the caller's own: frame, settings) …
+//   … (the caller's own: frame, settings, sides, handles) …
 //   unload · verify
 #pragma once
 

@@ -1,4 +1,5 @@
-// The validator's run of one plug-in library: lifecycle, a fixed frame, the settings page.
+// The validator's run of one plug-in library: lifecycle, a fixed frame, the settings page,
+// the host's rules.
 #include "Validator.h"
 
 #include <imgui.h>
@@ -99,6 +100,8 @@ int SettingsFrameVertices(BakkesMod::Plugin::PluginSettingsWindow* page) {
 // over with UseUiContext, and the plug-in's own copy of Dear ImGui draws the page into it.
 MaybeRefused CheckSettingsPage(const LoadedPlugin& loaded, CheckList& checks) {
     checks.Begin("settings");
+    // The page is drawn on the UI side, as the host draws it.
+    const SideScope ui(Side::Ui, loaded.pluginId);
     auto page = std::dynamic_pointer_cast<BakkesMod::Plugin::PluginSettingsWindow>(loaded.plugin);
     if (!page) return checks.Fail("settings", "the plug-in object has no settings side (PluginSettingsWindow)");
     ImGuiContext* previous = ImGui::GetCurrentContext();
@@ -127,6 +130,35 @@ MaybeRefused CheckSettingsPage(const LoadedPlugin& loaded, CheckList& checks) {
     return std::nullopt;
 }
 
+// One of the host's rules over every call the plug-in made so far: named, passed with what
+// was kept, or failed with the first broken call and how many there were.
+MaybeRefused CheckRule(Host& host, const LoadedPlugin& loaded, Violation::Kind rule, const char* name,
+                       const char* kept, CheckList& checks) {
+    checks.Begin(name);
+    size_t broken = 0;
+    std::string first;
+    for (const Violation& v : host.Violations()) {
+        if (v.pluginId != loaded.pluginId || v.kind != rule) continue;
+        if (broken++ == 0) first = ViolationMessage(v);
+    }
+    if (broken > 0)
+        return checks.Fail(name, std::to_string(broken) + " call(s) refused; the first: " + first);
+    checks.Pass(name, kept);
+    return std::nullopt;
+}
+
+// The host's rules: game-side operations only from the game side, a canvas only during its
+// drawable call. One more game tick first runs the work the frame and the page handed to
+// Execute, so what that work does is checked too.
+void CheckHostRules(Host& host, const LoadedPlugin& loaded, CheckList& checks) {
+    host.clock().Advance(kDefaultFrameStepNs);
+    host.RunQueuedWork();
+    CheckRule(host, loaded, Violation::Kind::Side, "sides",
+              "no game-side operation (world, canvas, hooks, drawables) was called from the UI side", checks);
+    CheckRule(host, loaded, Violation::Kind::Handle, "handles",
+              "the canvas was used only during its drawable call", checks);
+}
+
 }  // namespace
 
 int RunValidator(std::unique_ptr<Module> module, const ValidatorOptions& options, CheckList& checks) {
@@ -146,6 +178,7 @@ int RunValidator(std::unique_ptr<Module> module, const ValidatorOptions& options
             // The frame and the page only tell something about a plug-in that loaded;
             // unloading always runs, so a failed frame still shows whether it leaves cleanly.
             if (!CheckFrame(host, options, checks)) CheckSettingsPage(**loaded, checks);
+            CheckHostRules(host, **loaded, checks);
             UnloadPlugin(host, std::move(*loaded), checks);
         }
         host.SetConsoleSink({});

@@ -1,6 +1,6 @@
 // The validator's run of one plug-in library, shared by `testbed --check` and the Windows
 // loader: the module's file checks and the lifecycle's load, one frame of a fixed scene,
-// the settings page, then the lifecycle's unload. Every check is printed as it finishes,
+// the settings page, the host's rules (sides, handles), then the lifecycle's unload. Every check is printed as it finishes,
 // and one verdict line closes the run.
 #pragma once
 

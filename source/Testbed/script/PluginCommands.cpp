@@ -45,6 +45,15 @@ Checked<ScriptAction> ParsePlugin(const Words& w) {
                     }
                     s.host().Print(line);
                 }
+                // Shown only when there are any: a plug-in that keeps the host's rules lists
+                // exactly what it registered.
+                if (const size_t broken = s.host().ViolationCountOf(p->pluginId); broken > 0) {
+                    size_t bySide = 0;
+                    for (const Violation& v : s.host().Violations())
+                        bySide += v.pluginId == p->pluginId && v.kind == Violation::Kind::Side;
+                    s.host().Print("  violations " + std::to_string(broken) + " (side " + std::to_string(bySide) +
+                                   ", handle " + std::to_string(broken - bySide) + ")");
+                }
             }
             return {};
         });

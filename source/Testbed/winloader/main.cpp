@@ -23,8 +23,10 @@ creates the plug-in, hands it the host's handles and calls onLoad. Then runs one
 an offline game with the ball and one touch (the scene of scenarios/windows-frame.script)
 and, with --expect-draw, compares every canvas call of that frame with FILE, one call a
 line: "SetColor R G B A", "ProjectF X Y Z SX SY" or "DrawLine X0 Y0 X1 Y1 WIDTH".
-Then hands the plug-in a Dear ImGui context and lets it draw its settings page. Finally
-unloads the plug-in and checks that the library left memory. With --report, also writes
+Then hands the plug-in a Dear ImGui context and lets it draw its settings page, and checks
+the host's rules over every call it made (no game-side call from the page, no canvas used
+outside its drawable call). Finally unloads the plug-in and checks that the library left
+memory. With --report, also writes
 the checks as JSON to FILE.
 
 Exit status: 0 when every check passed, 1 when one failed, 2 for a bad command line, an
