@@ -169,7 +169,7 @@ void LiveWindow::ToggleSettings() {
     const auto& plugins = session_->loader().plugins();
     for (auto it = plugins.rbegin(); it != plugins.rend(); ++it) {
         if (auto side = ui::SettingsSideOf((*it)->plugin)) {
-            settings.Attach(side);
+            settings.Attach(side, (*it)->pluginId);
             session_->Record("page", "{\"open\":" + JsonString(settings.Title()) + "}");
             return;
         }
