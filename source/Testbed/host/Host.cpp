@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <cstdio>
 #include <stdexcept>
 
@@ -87,6 +88,7 @@ void Host::RemoveRegistrations(int pluginId) {
     std::erase_if(commands_, [&](const Command& c) { return c.plugin == pluginId; });
     std::erase_if(drawables_, [&](const Drawable& d) { return d.plugin == pluginId; });
     std::erase_if(hooks_, [&](const Hook& h) { return h.plugin == pluginId; });
+    const HostLockGuard lock(queueLock_);
     std::erase_if(queue_, [&](const QueuedWork& q) { return q.plugin == pluginId; });
 }
 
@@ -128,6 +130,8 @@ MaybeRefused Host::ExecuteConsoleLine(std::string_view line) {
     if (words->empty()) return {};
     const std::string& name = words->front();
 
+    // A console command run from the page reaches variables from the UI side.
+    std::optional<HostLockGuard> variablesHeld(std::in_place, variables_.lock());
     if (Variable* variable = variables_.Find(name)) {
         if (words->size() == 1) {
             Print(variable->name + " = " + variable->text);
@@ -143,6 +147,7 @@ MaybeRefused Host::ExecuteConsoleLine(std::string_view line) {
             Print(variable->name + " = " + variable->text);
         return {};
     }
+    variablesHeld.reset();  // a command may read variables itself
     for (size_t i = 0; i < commands_.size(); ++i) {
         if (commands_[i].name == name) {
             // Copied: the command may register or unregister commands while it runs. It
@@ -191,16 +196,25 @@ void Host::RegisterHookWithCaller(PluginContext& plugin, std::string_view eventN
 }
 
 void Host::QueueExecute(PluginContext& plugin, std::function<void(GameWrapper*)> callback) {
+    const HostLockGuard lock(queueLock_);
     queue_.push_back({plugin.id, std::move(callback)});
+}
+
+size_t Host::queuedWork() const {
+    const HostLockGuard lock(queueLock_);
+    return queue_.size();
 }
 
 // --- the game tick --------------------------------------------------------------------------
 
 void Host::RunQueuedWork() {
-    if (queue_.empty()) return;
     // Work queued while this runs waits for the next tick.
     std::vector<QueuedWork> work;
-    work.swap(queue_);
+    {
+        const HostLockGuard lock(queueLock_);
+        if (queue_.empty()) return;
+        work.swap(queue_);
+    }
     for (QueuedWork& item : work) {
         PluginContext* plugin = FindPlugin(item.plugin);
         if (!plugin || !plugin->active) continue;
@@ -250,23 +264,23 @@ bool Host::AllowCanvasCall(HostOp op) {
 void Host::RecordViolation(Violation::Kind kind, HostOp op, int pluginId) {
     Violation violation{kind, op, CurrentSide(), pluginId, {}};
     if (const PluginContext* plugin = FindPlugin(pluginId)) violation.plugin = plugin->name;
-    const std::lock_guard lock(violationsMutex_);
+    const HostLockGuard lock(violationsLock_);
     journal_.AddViolation(violation);
     violations_.push_back(std::move(violation));
 }
 
 std::vector<Violation> Host::Violations() const {
-    const std::lock_guard lock(violationsMutex_);
+    const HostLockGuard lock(violationsLock_);
     return violations_;
 }
 
 size_t Host::ViolationCount() const {
-    const std::lock_guard lock(violationsMutex_);
+    const HostLockGuard lock(violationsLock_);
     return violations_.size();
 }
 
 size_t Host::ViolationCountOf(int pluginId) const {
-    const std::lock_guard lock(violationsMutex_);
+    const HostLockGuard lock(violationsLock_);
     return size_t(std::count_if(violations_.begin(), violations_.end(),
                                 [&](const Violation& v) { return v.pluginId == pluginId; }));
 }

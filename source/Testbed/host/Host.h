@@ -6,7 +6,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "../../Orbwick/host/GameWrapper.h"
 #include "../../Orbwick/host/HostApi.h"
 #include "Camera.h"
+#include "HostLock.h"
 #include "Journal.h"
 #include "Sides.h"
 #include "Variables.h"
@@ -141,12 +141,10 @@ public:
     // calling object and the parameter block.
     void FireEvent(std::string_view eventName, uintptr_t caller = 0, void* params = nullptr);
 
-    size_t queuedWork() const { return queue_.size(); }
+    size_t queuedWork() const;
     // Everything callable that plug-ins left with the host: commands, drawables, hooks
     // and queued work.
-    size_t liveCallbacks() const {
-        return commands_.size() + drawables_.size() + hooks_.size() + queue_.size();
-    }
+    size_t liveCallbacks() const { return commands_.size() + drawables_.size() + hooks_.size() + queuedWork(); }
     // The canvas handed to drawables is the host's own: its camera and its journal.
     uintptr_t canvasAddress() const { return reinterpret_cast<uintptr_t>(this); }
 
@@ -185,11 +183,13 @@ private:
     std::vector<Command> commands_;
     std::vector<Drawable> drawables_;
     std::vector<Hook> hooks_;
+    // Execute is the one hand-over from the UI side to the game side: the queue is locked.
+    mutable HostLock queueLock_;
     std::vector<QueuedWork> queue_;
 
     void RecordViolation(Violation::Kind kind, HostOp op, int pluginId);
     // Violations may be recorded from either side's thread.
-    mutable std::mutex violationsMutex_;
+    mutable HostLock violationsLock_;
     std::vector<Violation> violations_;
 };
 

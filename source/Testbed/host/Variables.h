@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../Orbwick/host/Vector.h"
+#include "HostLock.h"
 #include "Refusal.h"
 
 namespace testbed {
@@ -79,6 +80,10 @@ public:
     // Live variables in registration order.
     std::vector<const Variable*> All() const;
 
+    // Held around every use that may come from the UI side (the variable manager's wrappers,
+    // console lines that set a variable): the page and the game both read and write values.
+    HostLock& lock() { return lock_; }
+
     static std::optional<LinearColor> ParseColor(std::string_view text);
     static std::string FormatNumber(float value);
     static std::string FormatColor(LinearColor color);
@@ -91,6 +96,7 @@ private:
     };
     std::unordered_map<std::string, std::unique_ptr<Variable>, NameHash, std::equal_to<>> byName_;
     std::vector<Variable*> order_;
+    HostLock lock_;
 };
 
 }  // namespace testbed

@@ -36,6 +36,19 @@ Variable* VariableAt(uintptr_t address) {
     return host ? host->variables().FromAddress(address) : nullptr;
 }
 
+// The variables' lock, held for the rest of the scope: both sides read and write them.
+struct VariablesHeld {
+    VariablesHeld() : host(Host::Current()) {
+        if (host) host->variables().lock().lock();
+    }
+    ~VariablesHeld() {
+        if (host) host->variables().lock().unlock();
+    }
+    VariablesHeld(const VariablesHeld&) = delete;
+    VariablesHeld& operator=(const VariablesHeld&) = delete;
+    Host* host;
+};
+
 const testbed::Actor* ActorAt(uintptr_t address) {
     Host* host = Host::Current();
     return host ? host->world().Find(address) : nullptr;
@@ -142,12 +155,17 @@ void CanvasWrapper::DrawLine(Vector2F start, Vector2F end, float width) {
 
 // --- variables --------------------------------------------------------------------------
 
-bool CVarWrapper::IsNull() const { return !OnItsSide(HostOp::CVarIsNull) || VariableAt(memory_address) == nullptr; }
+bool CVarWrapper::IsNull() const {
+    if (!OnItsSide(HostOp::CVarIsNull)) return true;
+    const VariablesHeld held;
+    return VariableAt(memory_address) == nullptr;
+}
 
 bool CVarWrapper::getBoolValue() const { return getIntValue() != 0; }
 
 int CVarWrapper::getIntValue() const {
     if (!OnItsSide(HostOp::GetValue)) return 0;
+    const VariablesHeld held;
     const Variable* v = VariableAt(memory_address);
     if (!v || v->kind != testbed::VariableKind::Number) return 0;
     return testbed::SaturatingInt(v->number);
@@ -155,6 +173,7 @@ int CVarWrapper::getIntValue() const {
 
 float CVarWrapper::getFloatValue() const {
     if (!OnItsSide(HostOp::GetValue)) return 0.0f;
+    const VariablesHeld held;
     const Variable* v = VariableAt(memory_address);
     if (!v || v->kind != testbed::VariableKind::Number) return 0.0f;
     return v->number;
@@ -162,6 +181,7 @@ float CVarWrapper::getFloatValue() const {
 
 LinearColor CVarWrapper::getColorValue() const {
     if (!OnItsSide(HostOp::GetValue)) return {};
+    const VariablesHeld held;
     const Variable* v = VariableAt(memory_address);
     if (!v || v->kind != testbed::VariableKind::Color) return {};
     return v->color;
@@ -174,6 +194,7 @@ template <typename Store>
 void WriteVariable(uintptr_t address, const char* operation, testbed::JournalValue value, Store store) {
     Host* host = Host::Current();
     if (!OnItsSide(HostOp::SetValue)) return;
+    const VariablesHeld held;
     Variable* v = VariableAt(address);
     if (!host || !v) return;
     host->journal().AddCall(operation, v->name, value);
@@ -211,6 +232,7 @@ CVarWrapper CVarManagerWrapper::registerCvar(std::string_view name, std::string_
     PluginContext* plugin = PluginAt(memory_address);
     if (!plugin || !OnItsSide(HostOp::RegisterCvar, plugin)) return CVarWrapper(0);
     LogCall("registerCvar", name);
+    const VariablesHeld held;
     Variable& v = plugin->host->variables().Register(name, defaultValue, description, hasMin, min,
                                                      hasMax, max, plugin->id);
     plugin->host->RegisterVariable(
@@ -233,6 +255,7 @@ CVarWrapper CVarManagerWrapper::getCvar(std::string_view name) {
     PluginContext* plugin = PluginAt(memory_address);
     if (!plugin || !OnItsSide(HostOp::GetCvar, plugin)) return CVarWrapper(0);
     LogCall("getCvar", name);
+    const VariablesHeld held;
     return CVarWrapper(reinterpret_cast<uintptr_t>(plugin->host->variables().Find(name)));
 }
 

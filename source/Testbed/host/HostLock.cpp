@@ -1,0 +1,15 @@
+// The host's lock on Windows: an SRWLOCK kept in one pointer.
+#include "HostLock.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+
+namespace testbed {
+
+static_assert(sizeof(SRWLOCK) == sizeof(void*), "an SRWLOCK is one pointer");
+
+void HostLock::lock() { AcquireSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&state_)); }
+void HostLock::unlock() { ReleaseSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&state_)); }
+
+}  // namespace testbed
+#endif
