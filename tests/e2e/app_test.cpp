@@ -32,6 +32,23 @@ TEST(TestbedProgram, SameScriptGivesTheSameLogByteForByte) {
     EXPECT_NE(a.find("\"call\":\"DrawLine\""), std::string::npos);
 }
 
+// With the settings page on a UI thread of its own, a script gives the same log, byte for
+// byte: every UI frame is handed over whole, page commands wait for theirs.
+TEST(TestbedProgram, AUiThreadLeavesTheLogUnchanged) {
+    const std::string dir = ::testing::TempDir();
+    for (const char* scenario : {"default.script", "example.script"}) {
+        SCOPED_TRACE(scenario);
+        const std::string script = std::string(SCENARIO_DIR) + "/" + scenario;
+        ASSERT_EQ(RunTestbed(script + " --calls --log " + dir + "/same.jsonl"), 0);
+        ASSERT_EQ(RunTestbed(script + " --calls --ui-thread --log " + dir + "/threaded.jsonl"), 0);
+        const std::string same = Slurp(dir + "/same.jsonl");
+        EXPECT_GT(same.size(), 10000u);
+        EXPECT_EQ(same, Slurp(dir + "/threaded.jsonl"));
+    }
+    EXPECT_NE(Slurp(std::string(SCENARIO_DIR) + "/default.script").find("\npage open"), std::string::npos)
+        << "the comparison covers page commands";
+}
+
 // Runs the program and keeps what it printed on standard error.
 struct Outcome {
     int status;

@@ -15,6 +15,7 @@
 #include "Testbed/script/ScriptRun.h"
 #include "UiDriver.h"
 #include "UiHost.h"
+#include "UiThread.h"
 
 namespace {
 
@@ -25,9 +26,12 @@ using testbed::ui::SliderRange;
 using testbed::ui::UiDriver;
 using testbed::ui::UiHost;
 
-class SettingsPageTest : public ::testing::Test {
+// Each test runs twice: with the page drawn on the test's own thread, and on a UI thread of
+// its own (each UI frame handed over whole), as the live window and `--ui-thread` draw it.
+class SettingsPageTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
+        if (GetParam()) uiThread = std::make_unique<testbed::ui::UiThread>();
         testbed::SessionOptions options;
         options.pluginDir = ORBWICK_PLUGIN_DIR;
         session = std::make_unique<testbed::Session>(options);
@@ -74,9 +78,16 @@ protected:
 
     // One UI frame, then one game tick, as the testbed's frame loop runs them.
     void UiFrameThenTick() {
-        ui.BeginFrame();
-        settings.Draw();
-        ui.EndFrame();
+        const auto frame = [this] {
+            ui.BeginFrame();
+            settings.Draw();
+            ui.EndFrame();
+        };
+        if (uiThread) {
+            uiThread->Run(frame);
+        } else {
+            frame();
+        }
         for (std::string& call : Calls(*session)) uiCalls.push_back(std::move(call));
         session->RunFrame(session->frameStep());
     }
@@ -95,7 +106,13 @@ protected:
     std::vector<std::string> uiCalls;
     std::vector<std::vector<std::string>> tickCalls;
     UiDriver driver{ui, settings, [this] { UiFrameThenTick(); }};
+    std::unique_ptr<testbed::ui::UiThread> uiThread;  // last: stopped before anything it draws goes
 };
+
+INSTANTIATE_TEST_SUITE_P(Threads, SettingsPageTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "UiThread" : "FrameThread";
+                         });
 
 const char* const kDescription =
     "A plugin to see where to hit the ball to keep it in the air longer and to visualize "
@@ -134,13 +151,13 @@ std::vector<std::string> Describe(const std::vector<PageRow>& rows) {
     return out;
 }
 
-TEST_F(SettingsPageTest, ShowsEveryRowInOrderWithItsExactText) {
+TEST_P(SettingsPageTest, ShowsEveryRowInOrderWithItsExactText) {
     EXPECT_EQ(settings.Title(), "Orbwick");
     EXPECT_EQ(Describe(driver.Rows()), DefaultRows());
     EXPECT_TRUE(uiCalls.empty()) << "reading the page wrote " << uiCalls.front();
 }
 
-TEST_F(SettingsPageTest, TooltipsAreShownExactly) {
+TEST_P(SettingsPageTest, TooltipsAreShownExactly) {
     struct Case {
         const char* label;
         std::optional<std::string> tooltip;
@@ -167,7 +184,7 @@ TEST_F(SettingsPageTest, TooltipsAreShownExactly) {
     EXPECT_TRUE(uiCalls.empty());
 }
 
-TEST_F(SettingsPageTest, EachWidgetStoresThroughTheHost) {
+TEST_P(SettingsPageTest, EachWidgetStoresThroughTheHost) {
     struct Case {
         const char* what;
         std::function<bool(UiDriver&)> act;
@@ -208,7 +225,7 @@ TEST_F(SettingsPageTest, EachWidgetStoresThroughTheHost) {
     }
 }
 
-TEST_F(SettingsPageTest, DraggingASliderStoresTheValueItReaches) {
+TEST_P(SettingsPageTest, DraggingASliderStoresTheValueItReaches) {
     struct Case {
         const char* label;
         double target;
@@ -241,7 +258,7 @@ TEST_F(SettingsPageTest, DraggingASliderStoresTheValueItReaches) {
     }
 }
 
-TEST_F(SettingsPageTest, OpeningAndClosingAColourPickerWritesNothing) {
+TEST_P(SettingsPageTest, OpeningAndClosingAColourPickerWritesNothing) {
     ASSERT_TRUE(driver.OpenColorPicker("Correct hit color"));
     // The picker shows the stored (0, 128, 0, 255) as Dear ImGui's (0, 128/255, 0, 1).
     const std::optional<std::string> picker = driver.PopupText();
@@ -258,7 +275,7 @@ TEST_F(SettingsPageTest, OpeningAndClosingAColourPickerWritesNothing) {
     EXPECT_EQ(c.A, 255.0f);
 }
 
-TEST_F(SettingsPageTest, PickingAColourStoresItOnThe255Scale) {
+TEST_P(SettingsPageTest, PickingAColourStoresItOnThe255Scale) {
     ASSERT_TRUE(driver.TypeColorHex("Ring color", "336699CC"));
     ASSERT_FALSE(uiCalls.empty());
     for (const std::string& call : uiCalls) {
@@ -271,7 +288,7 @@ TEST_F(SettingsPageTest, PickingAColourStoresItOnThe255Scale) {
     EXPECT_EQ(c.A, (0xCC / 255.0f) * 255.0f);
 }
 
-TEST_F(SettingsPageTest, TheButtonQueuesInitializeForTheNextGameTick) {
+TEST_P(SettingsPageTest, TheButtonQueuesInitializeForTheNextGameTick) {
     ASSERT_TRUE(driver.Click("Render ring indicator"));
     // The UI frames only hand the work over ...
     EXPECT_EQ(uiCalls, (std::vector<std::string>{"Execute"}));
@@ -283,7 +300,7 @@ TEST_F(SettingsPageTest, TheButtonQueuesInitializeForTheNextGameTick) {
     EXPECT_EQ(runs, 1);
 }
 
-TEST_F(SettingsPageTest, AVariableTheHostLacksHidesItsRowWhole) {
+TEST_P(SettingsPageTest, AVariableTheHostLacksHidesItsRowWhole) {
     struct Case {
         const char* variable;
         const char* row;  // as DefaultRows() describes it
@@ -308,7 +325,7 @@ TEST_F(SettingsPageTest, AVariableTheHostLacksHidesItsRowWhole) {
     EXPECT_TRUE(uiCalls.empty());
 }
 
-TEST_F(SettingsPageTest, UnloadingWhileThePickerIsOpenLeavesTheUiWorking) {
+TEST_P(SettingsPageTest, UnloadingWhileThePickerIsOpenLeavesTheUiWorking) {
     ASSERT_TRUE(driver.OpenColorPicker("Ring color"));
     Run("plugin unload Orbwick");
     EXPECT_FALSE(settings.Attached());

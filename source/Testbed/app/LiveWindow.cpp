@@ -96,6 +96,7 @@ private:
     Refusal refusal_;
     Stop stop_ = Stop::None;
     bool lastRunRefused_ = false;
+    bool lastRunViolated_ = false;  // a plug-in broke one of the host's rules in the last run
     SceneFrame scene_;  // the picture of the last game frame (or of the last redraw)
     StatusFacts facts_;
 
@@ -111,7 +112,7 @@ LiveWindow::LiveWindow(const LiveWindowOptions& options)
 
 int LiveWindow::Run() {
     while (PlayOnce()) console_.Add("-- restarted from the top of the script --");
-    return lastRunRefused_ ? 1 : 0;
+    return lastRunRefused_ || lastRunViolated_ ? 1 : 0;
 }
 
 // [SECTION] Requests: keys, buttons, console lines
@@ -162,14 +163,14 @@ void LiveWindow::RequestStop(Stop stop) {
 void LiveWindow::ToggleSettings() {
     ui::SettingsHost& settings = page_->settings();
     if (settings.Attached()) {
-        settings.Detach();
+        page_->OnUiSide([&] { settings.Detach(); });
         session_->Record("page", "{\"closed\":true}");
         return;
     }
     const auto& plugins = session_->loader().plugins();
     for (auto it = plugins.rbegin(); it != plugins.rend(); ++it) {
         if (auto side = ui::SettingsSideOf((*it)->plugin)) {
-            settings.Attach(side, (*it)->pluginId);
+            page_->OnUiSide([&] { settings.Attach(side, (*it)->pluginId); });
             session_->Record("page", "{\"open\":" + JsonString(settings.Title()) + "}");
             return;
         }
@@ -278,7 +279,10 @@ bool LiveWindow::PlayOnce() {
     // Declared first, so it outlives the session, which may still write while unloading.
     std::optional<DrawLogWriter> log;
     if (options_.log) log.emplace(*options_.log);
-    Workbench bench(options_.session);
+    // The settings page runs on a UI thread of its own here, as in a real host.
+    SessionOptions sessionOptions = options_.session;
+    sessionOptions.uiThread = true;
+    Workbench bench(sessionOptions);
     Session& session = bench.session();
     ui::SessionPage& page = bench.page();
     const Checked<Script> script = bench.Parse(options_.scriptText);
@@ -295,6 +299,7 @@ bool LiveWindow::PlayOnce() {
     scriptState_ = ScriptState::Running;
     stop_ = Stop::None;
     lastRunRefused_ = false;
+    lastRunViolated_ = false;
     pacer_.Reset();
     play_ = PlayControl{};
     settingsWanted_ = false;
@@ -331,6 +336,10 @@ bool LiveWindow::PlayOnce() {
         }
         if (session.frame() != before) PresentFrame();
     }
+    // Calls the host refused because a plug-in broke its rules fail the run, as in a script run.
+    for (const std::string& line : SummarizeViolations(session.host().Violations()))
+        std::fprintf(stderr, "testbed: violation, %s\n", line.c_str());
+    lastRunViolated_ = session.host().ViolationCount() > 0;
     return stop_ == Stop::Restart;
 }
 

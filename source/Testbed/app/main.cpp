@@ -127,6 +127,9 @@ int main(int argc, char** argv) {
                    "folder where 'plugin load NAME' finds libNAME.so\n(default: the folder this program is in)")
         ->type_name("DIR");
     app.add_flag("--echo", run.session.echoConsole, "print the host console's answers on standard error");
+    app.add_flag("--ui-thread", run.session.uiThread,
+                 "run the settings page on a UI thread of its own, as a real host does\n"
+                 "(the live window always does); each UI frame is handed over whole");
     CLI::Option* render =
         app.add_option("--render", run.renderDir,
                        "render every frame headless (OpenGL through Mesa) into DIR:\n"

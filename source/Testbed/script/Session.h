@@ -26,6 +26,7 @@ inline constexpr int64_t kDefaultFrameStepNs = 16'666'667;
 struct SessionOptions {
     std::string pluginDir;      // where "plugin load NAME" looks for libNAME.so
     bool echoConsole = false;   // also print the console's answers on stderr
+    bool uiThread = false;      // the settings page runs on a UI thread of its own
 };
 
 class Session {
@@ -34,6 +35,7 @@ public:
     ~Session();
 
     Host& host() { return host_; }
+    const SessionOptions& options() const { return options_; }
     PluginLoader& loader() { return loader_; }
 
     // The frames run so far; records between frames carry the last frame's number.

@@ -30,12 +30,14 @@ SessionPage::SessionPage(Session& session)
     : session_(session),
       ui_(UiHost::Options{ImVec2(float(session.host().camera().width), float(session.host().camera().height)),
                           1.0f / 60.0f}),
-      driver_(ui_, settings_, [this] { UiFrameThenTick(); }) {
+      driver_(ui_, settings_, [this] { UiFrameThenTick(); }),
+      uiThread_(session.options().uiThread ? std::make_unique<UiThread>() : nullptr) {
     // The page's code leaves with its library: let go of it first. The session may outlive
     // this object (it unloads its plug-ins as it goes), so the observer checks it is still here.
     session_.loader().AddUnloadObserver([this, alive = alive_](LoadedPlugin& leaving) {
         if (!*alive) return;
-        if (settings_.Attached() && SettingsSideOf(leaving.plugin) == settings_.Page()) settings_.Detach();
+        if (settings_.Attached() && SettingsSideOf(leaving.plugin) == settings_.Page())
+            OnUiSide([this] { settings_.Detach(); });
     });
     // While the page is open, a plain game frame also draws the UI once, so pictures show it.
     session_.AddFrameObserver([this, alive = alive_](Session&) {
@@ -46,19 +48,29 @@ SessionPage::SessionPage(Session& session)
 
 SessionPage::~SessionPage() {
     *alive_ = false;
-    if (settings_.Attached()) settings_.Detach();
+    if (settings_.Attached()) OnUiSide([this] { settings_.Detach(); });
+}
+
+void SessionPage::OnUiSide(const std::function<void()>& work) {
+    if (uiThread_) {
+        uiThread_->Run(work);
+    } else {
+        work();
+    }
 }
 
 void SessionPage::UiFrame() {
-    if (beforeFirst_) {
+    if (beforeFirst_) {  // a renderer's backend: set up where its picture is drawn
         auto callback = std::move(beforeFirst_);
         beforeFirst_ = nullptr;
         callback();
     }
-    ui_.BeginFrame();
-    settings_.Draw();
-    if (extraUi_) extraUi_();
-    ui_.EndFrame();
+    OnUiSide([this] {
+        ui_.BeginFrame();
+        settings_.Draw();
+        if (extraUi_) extraUi_();
+        ui_.EndFrame();
+    });
 }
 
 void SessionPage::UiFrameThenTick() {
@@ -93,7 +105,7 @@ void AddPageCommands(ScriptLanguage& language, SessionPage& page) {
                 if (!plugin) return PageRefusal(name.empty() ? "no plug-in is loaded" : "no plug-in named '" + name + "'");
                 auto side = SettingsSideOf(plugin->plugin);
                 if (!side) return PageRefusal("'" + plugin->name + "' has no settings page");
-                page.settings().Attach(side, plugin->pluginId);
+                page.OnUiSide([&] { page.settings().Attach(side, plugin->pluginId); });
                 page.driver().RunFrames(1);  // a new window shows from its second frame
                 s.Record("page", "{\"open\":" + Quoted(page.settings().Title()) + "}");
                 return {};
@@ -101,7 +113,7 @@ void AddPageCommands(ScriptLanguage& language, SessionPage& page) {
         }
         if (verb == "close" && n == 2)
             return Act([&page](Session& s) -> MaybeRefused {
-                page.settings().Detach();
+                page.OnUiSide([&] { page.settings().Detach(); });
                 s.Record("page", "{\"closed\":true}");
                 return {};
             });

@@ -9,6 +9,7 @@
 #include "SettingsHost.h"
 #include "UiDriver.h"
 #include "UiHost.h"
+#include "UiThread.h"
 
 namespace testbed::ui {
 
@@ -36,6 +37,11 @@ public:
     void SetExtraUi(std::function<void()> draw) { extraUi_ = std::move(draw); }
     // Runs one UI frame now: the settings window (when a page is attached), then the extra UI.
     void DrawUiFrame() { UiFrame(); }
+    // Runs `work` on the UI side: on the UI thread when the session has one (waiting until it
+    // is done), else here. Attaching and detaching a page go this way, as its frames do.
+    void OnUiSide(const std::function<void()>& work);
+    // True when the page's frames run on a UI thread of their own.
+    bool HasUiThread() const { return uiThread_ != nullptr; }
     // True during the game frame that follows a page command's UI frame: the command's
     // pointer and keys are in the UI context then, and no one else may run a UI frame.
     bool Driving() const { return driving_; }
@@ -53,6 +59,7 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::function<void()> beforeFirst_;
     std::function<void()> extraUi_;
+    std::unique_ptr<UiThread> uiThread_;  // with SessionOptions::uiThread
 };
 
 // Adds `page ...` to the language; the commands act on `page`.
