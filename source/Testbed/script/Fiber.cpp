@@ -17,6 +17,16 @@
 #ifdef TESTBED_FIBER_ASAN
 #include <sanitizer/common_interface_defs.h>
 #endif
+#if defined(__SANITIZE_THREAD__)
+#define TESTBED_FIBER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TESTBED_FIBER_TSAN 1
+#endif
+#endif
+#ifdef TESTBED_FIBER_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace testbed {
 
@@ -34,9 +44,24 @@ void StartSwitch(void**, const void*, size_t) {}
 void FinishSwitch(void*, const void**, size_t*) {}
 #endif
 
+// ThreadSanitizer follows each stack as a fiber of its own; it must be told of every switch.
+#ifdef TESTBED_FIBER_TSAN
+void* CreateTsanFiber() { return __tsan_create_fiber(0); }
+void DestroyTsanFiber(void* fiber) {
+    if (fiber) __tsan_destroy_fiber(fiber);
+}
+void* CurrentTsanFiber() { return __tsan_get_current_fiber(); }
+void SwitchTsanFiber(void* fiber) { __tsan_switch_to_fiber(fiber, 0); }
+#else
+void* CreateTsanFiber() { return nullptr; }
+void DestroyTsanFiber(void*) {}
+void* CurrentTsanFiber() { return nullptr; }
+void SwitchTsanFiber(void*) {}
+#endif
+
 }  // namespace
 
-Fiber::Fiber(std::function<void()> body, size_t stackBytes) : body_(std::move(body)) {
+Fiber::Fiber(std::function<void()> body, size_t stackBytes) : body_(std::move(body)), tsanFiber_(CreateTsanFiber()) {
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
     mappedBytes_ = (stackBytes + page - 1) / page * page + page;
     stack_ = mmap(nullptr, mappedBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -53,6 +78,7 @@ Fiber::Fiber(std::function<void()> body, size_t stackBytes) : body_(std::move(bo
 }
 
 Fiber::~Fiber() {
+    DestroyTsanFiber(tsanFiber_);
     if (stack_) munmap(stack_, mappedBytes_);
 }
 
@@ -68,6 +94,7 @@ void Fiber::Enter(unsigned high, unsigned low) {
     self->running_ = false;
     // This stack is done: nothing of it is kept for a return.
     StartSwitch(nullptr, self->callerBottom_, self->callerSize_);
+    SwitchTsanFiber(self->tsanCaller_);
     setcontext(&self->caller_);
 }
 
@@ -77,6 +104,8 @@ void Fiber::Resume() {
     started_ = true;
     void* fake = nullptr;
     StartSwitch(&fake, context_.uc_stack.ss_sp, context_.uc_stack.ss_size);
+    tsanCaller_ = CurrentTsanFiber();
+    SwitchTsanFiber(tsanFiber_);
     swapcontext(&caller_, &context_);
     FinishSwitch(fake, nullptr, nullptr);
     if (escaped_) {
@@ -89,6 +118,7 @@ void Fiber::Resume() {
 void Fiber::Yield() {
     running_ = false;
     StartSwitch(&fakeStack_, callerBottom_, callerSize_);
+    SwitchTsanFiber(tsanCaller_);
     swapcontext(&context_, &caller_);
     FinishSwitch(fakeStack_, &callerBottom_, &callerSize_);
 }

@@ -50,6 +50,9 @@ private:
     void* fakeStack_ = nullptr;
     const void* callerBottom_ = nullptr;
     size_t callerSize_ = 0;
+    // So must ThreadSanitizer: this stack's fiber and the caller's.
+    void* tsanFiber_ = nullptr;
+    void* tsanCaller_ = nullptr;
 };
 
 }  // namespace testbed
