@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -220,8 +221,58 @@ TEST_F(Testbed, ConsoleSaysWhatClampingStored) {
 // and for `testbed --check`, which both go through the one lifecycle.
 struct BrokenLibrary {
     std::string path;
-    std::string check;  // the failed check, as the refusal names it
+    std::string check;   // the failed check, as the refusal names it
+    std::string reason = "";  // a part of the refusal's reason, where the row checks it
 };
+
+// A copy of the plug-in library, named `name` in the test folder, with `damage` done to its
+// bytes (which hold the whole file).
+std::string CopyOfThePlugin(const std::string& name, const std::function<void(std::string&)>& damage) {
+    std::ifstream in(ORBWICK_PLUGIN_PATH, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    damage(bytes);
+    const std::string path = ::testing::TempDir() + "/" + name;
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    return path;
+}
+
+Elf64_Ehdr HeaderOf(const std::string& bytes) {
+    Elf64_Ehdr header;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    return header;
+}
+
+// The first loadable segment that starts past the file's first byte gets a size that, added
+// to its offset, wraps round the 64-bit range to zero.
+void WrapALoadSegment(std::string& bytes) {
+    const Elf64_Ehdr header = HeaderOf(bytes);
+    for (unsigned i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment;
+        char* at = bytes.data() + header.e_phoff + i * sizeof segment;
+        std::memcpy(&segment, at, sizeof segment);
+        if (segment.p_type != PT_LOAD || segment.p_offset == 0) continue;
+        segment.p_filesz = 0 - segment.p_offset;
+        std::memcpy(at, &segment, sizeof segment);
+        return;
+    }
+    FAIL() << "the plug-in has no loadable segment past its first byte";
+}
+
+// The same wrap for the bytes of a section: the dynamic linker never reads sections, so only
+// the file check can see it.
+void WrapASection(std::string& bytes) {
+    const Elf64_Ehdr header = HeaderOf(bytes);
+    for (unsigned i = 0; i < header.e_shnum; ++i) {
+        Elf64_Shdr section;
+        char* at = bytes.data() + header.e_shoff + i * sizeof section;
+        std::memcpy(&section, at, sizeof section);
+        if (section.sh_type == SHT_NOBITS || section.sh_type == SHT_NULL || section.sh_offset == 0) continue;
+        section.sh_size = 0 - section.sh_offset + 1;
+        std::memcpy(at, &section, sizeof section);
+        return;
+    }
+    FAIL() << "the plug-in has no section with bytes in the file";
+}
 
 std::vector<BrokenLibrary> BrokenLibraries() {
     const std::string dir = FIXTURE_DIR;
@@ -237,6 +288,8 @@ std::vector<BrokenLibrary> BrokenLibraries() {
         {dir + "/libdoes_not_exist.so", "file"},
         {notALibrary, "format"},
         {truncated, "truncated"},
+        {CopyOfThePlugin("wrapped-segment.so", WrapALoadSegment), "truncated", "ends past the 64-bit range"},
+        {CopyOfThePlugin("wrapped-section.so", WrapASection), "truncated", "ends past the 64-bit range"},
         {dir + "/libbroken_no_exports.so", "exports"},
         {dir + "/libbroken_api_version.so", "api-version"},
         {dir + "/libbroken_null_text.so", "texts"},
@@ -255,6 +308,7 @@ TEST_F(Testbed, RefusesBrokenLibrariesAndKeepsRunning) {
         auto loaded = session->loader().Load(c.path);
         ASSERT_FALSE(loaded);
         EXPECT_EQ(loaded.refusal().what, c.check) << loaded.refusal().Message();
+        EXPECT_NE(loaded.refusal().why.find(c.reason), std::string::npos) << loaded.refusal().why;
         EXPECT_TRUE(session->loader().plugins().empty());
         EXPECT_EQ(host().liveCallbacks(), 0u);
         if (std::filesystem::exists(c.path) && c.check != "format" && c.check != "truncated") {

@@ -48,9 +48,19 @@ bool ReadAt(int fd, void* into, size_t size, uint64_t offset) {
     return true;
 }
 
-// True when [offset, offset + length) lies within a file of `size` bytes, without overflow.
+// True when [offset, offset + length) lies within a file of `size` bytes. Written without
+// the sum: a damaged header can give an offset and a length whose sum wraps round to a
+// small number, which a plain `offset + length <= size` would let through.
 bool Within(uint64_t offset, uint64_t length, uint64_t size) {
     return offset <= size && length <= size - offset;
+}
+
+// Where [offset, offset + length) ends, in words, also when the sum leaves the 64-bit range.
+std::string EndOf(uint64_t offset, uint64_t length) {
+    uint64_t end = 0;
+    if (__builtin_add_overflow(offset, length, &end))
+        return "past the 64-bit range (" + Bytes(length) + " from offset " + std::to_string(offset) + ")";
+    return "at " + Bytes(end);
 }
 
 }  // namespace
@@ -97,17 +107,39 @@ MaybeRefused CheckElfLibraryFile(const std::string& path, CheckList& checks) {
         const Elf64_Phdr& segment = segments[i];
         if (segment.p_type != PT_LOAD && segment.p_type != PT_DYNAMIC) continue;
         if (!Within(segment.p_offset, segment.p_filesz, size))
-            return checks.Fail("truncated", "segment " + std::to_string(i) + " ends at " +
-                                                Bytes(segment.p_offset + segment.p_filesz) +
+            return checks.Fail("truncated", "segment " + std::to_string(i) + " ends " +
+                                                EndOf(segment.p_offset, segment.p_filesz) +
                                                 " but the file has " + Bytes(size));
     }
-    if (header.e_shoff != 0) {
-        const uint64_t sections = uint64_t(header.e_shnum) * header.e_shentsize;
-        if (!Within(header.e_shoff, sections, size))
-            return checks.Fail("truncated", "section headers end at " + Bytes(header.e_shoff + sections) +
+    // The section headers are optional (a stripped library may have none); when present they
+    // are a bounded table too, at most 65535 entries of 64 bytes, and every section that
+    // takes room in the file must lie within it. The dynamic linker ignores sections, but
+    // the debugger, the symbol reader and the tools a developer points at a refused library
+    // do not.
+    if (header.e_shoff != 0 && header.e_shnum != 0) {
+        if (header.e_shentsize != sizeof(Elf64_Shdr))
+            return checks.Fail("truncated", "section headers of " + std::to_string(header.e_shentsize) +
+                                                " bytes each; an ELF64 section header has " +
+                                                std::to_string(sizeof(Elf64_Shdr)));
+        const uint64_t sectionTableSize = uint64_t(header.e_shnum) * sizeof(Elf64_Shdr);
+        if (!Within(header.e_shoff, sectionTableSize, size))
+            return checks.Fail("truncated", "section headers end " + EndOf(header.e_shoff, sectionTableSize) +
                                                 " but the file has " + Bytes(size));
+        std::vector<Elf64_Shdr> sections(header.e_shnum);
+        if (!ReadAt(file.fd, sections.data(), sectionTableSize, header.e_shoff))
+            return checks.Fail("truncated",
+                               "cannot read the section headers: " + std::string(std::strerror(errno)));
+        for (unsigned i = 0; i < sections.size(); ++i) {
+            const Elf64_Shdr& section = sections[i];
+            // Sections without bytes in the file (.bss, .tbss) may lie anywhere.
+            if (section.sh_type == SHT_NOBITS || section.sh_type == SHT_NULL) continue;
+            if (!Within(section.sh_offset, section.sh_size, size))
+                return checks.Fail("truncated", "section " + std::to_string(i) + " ends " +
+                                                    EndOf(section.sh_offset, section.sh_size) +
+                                                    " but the file has " + Bytes(size));
+        }
     }
-    checks.Pass("truncated", "headers and segments lie within the file");
+    checks.Pass("truncated", "headers, segments and sections lie within the file");
     return std::nullopt;
 }
 

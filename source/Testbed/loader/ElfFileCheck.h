@@ -11,8 +11,9 @@ namespace testbed {
 
 // In order: "file" (it exists and is a regular file: directories, devices, FIFOs and
 // sockets are refused by name, before anything opens them), "format" (a 64-bit x86-64 ELF
-// shared library) and "truncated" (headers and segments lie within the file). Reads only
-// the file header and the program headers, never the whole file.
+// shared library) and "truncated" (headers, segments and sections lie within the file).
+// Reads only the file header and the program and section header tables, never the whole
+// file.
 MaybeRefused CheckElfLibraryFile(const std::string& path, CheckList& checks);
 
 }  // namespace testbed
