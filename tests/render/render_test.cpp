@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -337,6 +338,42 @@ TEST_F(PictureFileTest, ContactSheetPlacesScaledFramesInAGrid) {
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(Near(At(sheet, cells[i][0] + 160, cells[i][1] + 10), At(frames[i], 640, 40), 3)) << "cell " << i;
     EXPECT_TRUE(Near(At(sheet, 328 + 160, 188 + 90), {24, 24, 24, 255}, 0)) << "empty fourth cell";
+}
+
+// The default sheet's frames for runs of every length, the long runs of many large `frames`
+// lines included: each row is checked against the same spread worked out in 128 bits.
+__extension__ typedef __int128 Wide;  // the oracle's width, past every 64-bit product
+
+TEST(ContactSheetFrames, SpreadEvenlyOverRunsOfAnyLength) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    const struct {
+        int64_t planned;
+        int count;
+        size_t expectedCount;
+    } cases[] = {
+        {0, 8, 0},                      // nothing runs: no sheet
+        {-5, 8, 0},
+        {100, 0, 0},
+        {1, 8, 1},
+        {3, 8, 3},                      // fewer frames than cells: every frame
+        {8, 8, 8},
+        {241, 8, 8},
+        {400'000'000, 8, 8},            // 40 lines of `frames 10000000`: (planned - 1) * 7 leaves int
+        {3'000'000'000, 8, 8},          // 300 such lines: the plan itself leaves int
+        {kMax / 7 + 2, 8, 8},           // (planned - 1) * 7 just leaves the 64-bit range
+        {kMax, 8, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.planned) + " frames, " + std::to_string(c.count) + " cells");
+        const std::vector<int64_t> frames = SpreadFrames(c.planned, c.count);
+        ASSERT_EQ(frames.size(), c.expectedCount);
+        if (frames.empty()) continue;
+        EXPECT_EQ(frames.front(), 1);
+        EXPECT_EQ(frames.back(), c.planned);
+        const Wide span = c.planned - 1, gaps = std::max<Wide>(1, Wide(frames.size()) - 1);
+        for (size_t i = 0; i < frames.size(); ++i)
+            EXPECT_EQ(frames[i], int64_t(1 + span * Wide(i) / gaps)) << "frame " << i;
+    }
 }
 
 TEST_F(PictureFileTest, UnwritableFolderIsReportedWithPathAndReason) {

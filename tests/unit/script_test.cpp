@@ -48,6 +48,33 @@ TEST(ScriptParse, CommentsBlankLinesAndConsoleLinesAreAccepted) {
     EXPECT_EQ(*script->PlannedFrames(), 2);
 }
 
+// The frame plan (for progress and the pictures' contact sheet) adds every line's frames in
+// 64 bits: a few hundred of the largest `frames` lines already pass what an int holds.
+TEST(ScriptParse, PlannedFramesAddUpLinesOfAnySize) {
+    const struct {
+        int lines;
+        int64_t framesPerLine;
+        const char* between;  // a line between the `frames` lines that runs no frames itself
+    } cases[] = {
+        {1, 0, ""},
+        {3, 60, "wait 1s\n"},
+        {215, 10'000'000, ""},          // 2.15e9: just past a 32-bit count
+        {300, 10'000'000, "ring_size 30\n"},
+        {1000, 10'000'000, "step 1ns\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lines) + " x frames " + std::to_string(c.framesPerLine));
+        std::string text = "game offline\n";
+        for (int i = 0; i < c.lines; ++i) text += "frames " + std::to_string(c.framesPerLine) + "\n" + c.between;
+        ScriptLanguage language;
+        auto script = Script::Parse(text, language);
+        ASSERT_TRUE(script) << script.refusal().Message();
+        const auto planned = script->PlannedFrames();
+        ASSERT_TRUE(planned) << planned.refusal().Message();
+        EXPECT_EQ(*planned, int64_t(c.lines) * c.framesPerLine);
+    }
+}
+
 TEST(ScriptRun, RefusedLineAtRunTimeStopsTheRunWithItsNumber) {
     ScriptLanguage language;
     auto script = Script::Parse("game offline\nno_such_variable 3\nframes 1\n", language);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "../physics/Rotation.h"
 #include "../render/ContactSheet.h"
@@ -37,11 +38,10 @@ FrameCapture::FrameCapture(CaptureOptions options, int width, int height)
     std::filesystem::create_directories(options_.folder / "frames", ec);
     if (ec) throw RenderError("cannot create '" + (options_.folder / "frames").string() + "': " + ec.message());
     if (options_.progress) progress_.emplace("rendering", options_.plannedFrames);
-    if (options_.sheetFrames.empty() && options_.plannedFrames > 0) {
-        const int count = std::min(8, options_.plannedFrames);
-        for (int i = 0; i < count; ++i)
-            options_.sheetFrames.push_back(1 + (options_.plannedFrames - 1) * i / std::max(1, count - 1));
-    }
+    // Frames are counted in an int as they run; a plan past that never reaches its later frames.
+    if (options_.sheetFrames.empty())
+        for (const int64_t frame : SpreadFrames(options_.plannedFrames, 8))
+            options_.sheetFrames.push_back(int(std::min<int64_t>(frame, std::numeric_limits<int>::max())));
 }
 
 FrameCapture::~FrameCapture() = default;

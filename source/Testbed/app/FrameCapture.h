@@ -29,7 +29,7 @@ struct CaptureOptions {
     int pngEvery = 1;                 // save every Nth frame as PNG (0: none)
     bool animation = true;            // animation.webp of every frame
     std::vector<int> sheetFrames;     // frames for contact-sheet.png (empty: spread evenly)
-    int plannedFrames = 0;            // for progress and the default sheet
+    int64_t plannedFrames = 0;        // for progress and the default sheet
     bool progress = false;            // frames done of total, rate and time left on the terminal
 };
 

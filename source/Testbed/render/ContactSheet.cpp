@@ -41,4 +41,16 @@ Image ContactSheet(const std::vector<const Image*>& frames, ContactSheetLayout l
     return sheet;
 }
 
+std::vector<int64_t> SpreadFrames(int64_t planned, int count) {
+    std::vector<int64_t> frames;
+    if (planned <= 0 || count <= 0) return frames;
+    const int64_t n = std::min<int64_t>(count, planned);
+    if (n == 1) return {1};
+    // span * i / d, split into quotient and remainder so that no product leaves the range:
+    // span = q * d + r gives q * i + r * i / d, with r * i below d * d.
+    const int64_t span = planned - 1, d = n - 1, q = span / d, r = span % d;
+    for (int64_t i = 0; i < n; ++i) frames.push_back(1 + q * i + r * i / d);
+    return frames;
+}
+
 }  // namespace testbed
