@@ -234,9 +234,11 @@ TEST_F(RenderTest, ImGuiDrawDataIsDrawnOverTheFrame) {
     renderer->BeginImGuiFrame();
     ImGui::NewFrame();
     ImGui::GetForegroundDrawList()->AddRectFilled(ImVec2(40, 40), ImVec2(140, 90), IM_COL32(17, 34, 221, 255));
+    ImGui::GetForegroundDrawList()->AddRectFilled(ImVec2(200, 40), ImVec2(300, 90), IM_COL32(255, 0, 0, 128));
     ImGui::Render();
     SceneFrame frame = SampleScene();
     frame.lines = {{{30, 65}, {150, 65}, 4, {255, 0, 0, 255}}};   // under the UI
+    const Image under = Render(frame);
     const Image image = Render(frame, ImGui::GetDrawData());
     renderer->ShutdownImGuiBackend();
     ImGui::DestroyContext(context);
@@ -244,6 +246,9 @@ TEST_F(RenderTest, ImGuiDrawDataIsDrawnOverTheFrame) {
     EXPECT_TRUE(Near(At(image, 90, 50), {17, 34, 221, 255}, 0)) << "inside the UI rectangle";
     EXPECT_TRUE(Near(At(image, 90, 65), {17, 34, 221, 255}, 0)) << "UI covers the canvas line";
     EXPECT_TRUE(Near(At(image, 145, 65), {255, 0, 0, 255}, 0)) << "canvas line beside the UI";
+    // Half-transparent UI mixes its colour half and half into the picture, which stays opaque.
+    const Rgba sky = At(under, 250, 60);
+    EXPECT_TRUE(Near(At(image, 250, 60), {(255 + sky.r) / 2, sky.g / 2, sky.b / 2, 255}, 2)) << "translucent UI";
 }
 
 TEST_F(RenderTest, MismatchedCameraSizeIsRefused) {

@@ -6,8 +6,6 @@
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 
-#include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "CanvasPass.h"
@@ -54,30 +52,6 @@ void Renderer::Impl::DestroySceneBuffer() {
     sceneFramebuffer = sceneColor = sceneDepth = 0;
 }
 
-namespace {
-
-// The pixels the UI drew over (GL's bottom-up rows): the union of its draw commands' clip
-// rectangles. Empty when it drew nothing.
-bool UiBounds(const ImDrawData& ui, int height, int box[4]) {
-    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-    for (int n = 0; n < ui.CmdListsCount; ++n)
-        for (const ImDrawCmd& cmd : ui.CmdLists[n]->CmdBuffer) {
-            if (cmd.UserCallback || cmd.ElemCount == 0) continue;
-            x0 = std::min(x0, cmd.ClipRect.x - ui.DisplayPos.x);
-            y0 = std::min(y0, cmd.ClipRect.y - ui.DisplayPos.y);
-            x1 = std::max(x1, cmd.ClipRect.z - ui.DisplayPos.x);
-            y1 = std::max(y1, cmd.ClipRect.w - ui.DisplayPos.y);
-        }
-    if (x1 <= x0 || y1 <= y0) return false;
-    box[0] = int(std::floor(x0));
-    box[1] = height - int(std::ceil(y1));
-    box[2] = int(std::ceil(x1)) - box[0];
-    box[3] = int(std::ceil(y1)) - int(std::floor(y0));
-    return true;
-}
-
-}  // namespace
-
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 
 Renderer::~Renderer() { ShutdownImGuiBackend(); }
@@ -109,18 +83,11 @@ void Renderer::Draw(const SceneFrame& frame, ImDrawData* ui, GlTarget& target) {
     s.canvas.Draw(frame.lines, w, h);
 
     if (ui) {
+        // The picture is opaque and stays so: the UI blends into the colour only. (Clearing
+        // the alpha back afterwards would cost a full-screen pass on a software rasteriser.)
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
         ImGui_ImplOpenGL3_RenderDrawData(ui);
-        // The UI blends into the picture's alpha too; the picture is opaque, so that is set
-        // back where the UI drew (the scene and the canvas keep it at one themselves).
-        if (int box[4]; UiBounds(*ui, h, box)) {
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(box[0], box[1], box[2], box[3]);
-            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            glDisable(GL_SCISSOR_TEST);
-        }
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     }
 
     if (const GLenum error = glGetError(); error != GL_NO_ERROR)
