@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libimgui-dev libstb-dev libcli11-dev
   libegl-dev libgl-dev libgl1 libgl1-mesa-dri libegl-mesa0 libglfw3-dev
-  libwebp-dev
+  libwebp-dev zlib1g-dev
   nlohmann-json3-dev
   xvfb xauth
   # The fuzz harnesses: clang and its sanitizer and libFuzzer runtimes.

@@ -281,14 +281,35 @@ protected:
 };
 
 TEST_F(PictureFileTest, PngDecodesToTheSamePixels) {
-    const auto path = dir / "frame.png";
-    WritePng(frames[0], path);
-    int w = 0, h = 0, n = 0;
-    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load(path.c_str(), &w, &h, &n, 4), stbi_image_free);
-    ASSERT_TRUE(pixels) << stbi_failure_reason();
-    ASSERT_EQ(w, 1280);
-    ASSERT_EQ(h, 720);
-    EXPECT_TRUE(std::equal(frames[0].rgba.begin(), frames[0].rgba.end(), pixels.get()));
+    struct Case {
+        const char* name;
+        PngSettings settings;
+    };
+    const Case cases[] = {{"default", {}}, {"sub filter", {1, 1}}, {"up filter, harder", {6, 2}}, {"stored", {0, 2}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / "frame.png";
+        WritePng(frames[1], path, c.settings);
+        int w = 0, h = 0, n = 0;
+        std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load(path.c_str(), &w, &h, &n, 4), stbi_image_free);
+        ASSERT_TRUE(pixels) << stbi_failure_reason();
+        ASSERT_EQ(w, 1280);
+        ASSERT_EQ(h, 720);
+        EXPECT_TRUE(std::equal(frames[1].rgba.begin(), frames[1].rgba.end(), pixels.get()));
+    }
+    // A picture 2x2 of known bytes, so that a filter against the wrong neighbour would show.
+    Image tiny(2, 2);
+    tiny.rgba = {10, 200, 30, 255, 250, 5, 31, 128, 0, 255, 1, 254, 77, 66, 55, 44};
+    for (int filter : {0, 1, 2}) {
+        const auto bytes = EncodePng(tiny, {1, filter});
+        int w = 0, h = 0, n = 0;
+        std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+            stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, 4), stbi_image_free);
+        ASSERT_TRUE(pixels) << "filter " << filter << ": " << stbi_failure_reason();
+        EXPECT_TRUE(std::equal(tiny.rgba.begin(), tiny.rgba.end(), pixels.get())) << "filter " << filter;
+    }
+    EXPECT_THROW(EncodePng(tiny, {1, 4}), RenderError);
+    EXPECT_THROW(EncodePng(tiny, {10, 0}), RenderError);
 }
 
 TEST_F(PictureFileTest, WebpAnimationDecodesFrameByFrame) {
