@@ -228,7 +228,9 @@ void Host::RenderFrame() {
     // Indexed: a drawable could change the list; each is called at most once a frame.
     for (size_t i = 0; i < drawables_.size(); ++i) {
         const DrawableScope drawing(drawables_[i].plugin);
+        ++drawing_;
         drawables_[i].callback(canvas);
+        --drawing_;
     }
 }
 
@@ -249,7 +251,7 @@ void Host::FireEvent(std::string_view eventName, uintptr_t caller, void* params)
 // --- the host's rules ---------------------------------------------------------------------
 
 bool Host::AllowCall(HostOp op, const PluginContext* plugin) {
-    if (AllowedOn(op, CurrentSide())) return true;
+    if (NoThreadOnUiSide() || AllowedOn(op, CurrentSide())) return true;
     RecordViolation(Violation::Kind::Side, op, plugin ? plugin->id : CurrentCaller());
     return false;
 }

@@ -127,6 +127,8 @@ public:
     // The same for a canvas call, which is also refused outside a drawable call: a canvas
     // is valid only while the drawable it was handed to runs.
     bool AllowCanvasCall(HostOp op);
+    // True while the game tick is inside a drawable call (the canvas is valid on its thread).
+    bool Drawing() const { return drawing_ > 0; }
     // Every violation so far, oldest first (those of unloaded plug-ins too).
     std::vector<Violation> Violations() const;
     size_t ViolationCount() const;
@@ -188,6 +190,7 @@ private:
     std::vector<QueuedWork> queue_;
 
     void RecordViolation(Violation::Kind kind, HostOp op, int pluginId);
+    int drawing_ = 0;  // drawable calls under way on the game tick
     // Violations may be recorded from either side's thread.
     mutable HostLock violationsLock_;
     std::vector<Violation> violations_;

@@ -10,16 +10,20 @@ thread_local int t_plugin = 0;
 thread_local bool t_drawing = false;
 }  // namespace
 
+std::atomic<int> g_uiSideScopes{0};
+
 Side CurrentSide() { return t_side; }
 int CurrentCaller() { return t_plugin; }
 bool InDrawableCall() { return t_drawing; }
 
 SideScope::SideScope(Side side, int pluginId) : side_(t_side), plugin_(t_plugin) {
+    if (side == Side::Ui && side_ != Side::Ui) g_uiSideScopes.fetch_add(1, std::memory_order_acq_rel);
     t_side = side;
     if (pluginId != 0) t_plugin = pluginId;
 }
 
 SideScope::~SideScope() {
+    if (t_side == Side::Ui && side_ != Side::Ui) g_uiSideScopes.fetch_sub(1, std::memory_order_acq_rel);
     t_side = side_;
     t_plugin = plugin_;
 }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -135,6 +136,14 @@ HOST_API Side CurrentSide();
 HOST_API int CurrentCaller();
 // True while the calling thread is inside a drawable call: the only time a canvas is valid.
 HOST_API bool InDrawableCall();
+
+// Scopes now putting a thread on the UI side, over all threads (a UI thread holds one for
+// its whole life). Kept by SideScope; read through NoThreadOnUiSide.
+HOST_API extern std::atomic<int> g_uiSideScopes;
+
+// True while no thread is on the UI side: every call is then a game-side call, and the host
+// skips asking the calling thread. A load, cheap enough for every canvas call.
+inline bool NoThreadOnUiSide() { return g_uiSideScopes.load(std::memory_order_acquire) == 0; }
 
 // Puts the calling thread on a side, running a plug-in's code, until the scope ends.
 class HOST_API SideScope {

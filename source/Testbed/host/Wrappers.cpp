@@ -36,9 +36,11 @@ Variable* VariableAt(uintptr_t address) {
     return host ? host->variables().FromAddress(address) : nullptr;
 }
 
-// The variables' lock, held for the rest of the scope: both sides read and write them.
+// The variables' lock, held for the rest of the scope: both sides read and write them. While
+// no thread is on the UI side (no UI thread, no UI frame) only the game side runs, and the
+// lock is left alone.
 struct VariablesHeld {
-    VariablesHeld() : host(Host::Current()) {
+    VariablesHeld() : host(testbed::NoThreadOnUiSide() ? nullptr : Host::Current()) {
         if (host) host->variables().lock().lock();
     }
     ~VariablesHeld() {
@@ -57,6 +59,7 @@ const testbed::Actor* ActorAt(uintptr_t address) {
 // True when the calling side may make `op` (or there is no host to ask); a refused call
 // is recorded against `plugin`, or the plug-in whose code is running.
 bool OnItsSide(HostOp op, const PluginContext* plugin = nullptr) {
+    if (testbed::NoThreadOnUiSide()) return true;  // everything runs on the game side now
     Host* host = Host::Current();
     return !host || host->AllowCall(op, plugin);
 }
@@ -73,6 +76,9 @@ uintptr_t AddressIfKind(uintptr_t address, ActorKind kind, HostOp op) {
 Host* CanvasHost(uintptr_t address, HostOp op) {
     Host* host = Host::Current();
     if (!host || host->canvasAddress() != address) return nullptr;
+    // Inside a drawable call with no thread on the UI side: the canvas is valid. Anything
+    // else asks the calling thread.
+    if (testbed::NoThreadOnUiSide() && host->Drawing()) return host;
     return host->AllowCanvasCall(op) ? host : nullptr;
 }
 
