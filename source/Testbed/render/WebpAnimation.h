@@ -13,7 +13,7 @@ namespace testbed {
 struct WebpOptions {
     bool lossless = false;   // = lossy: a tenth of the size; lines stay sharp enough at this quality
     float quality = 85.0f;   // 0-100; for lossless, the effort spent on compression
-    int method = 2;          // 0 (fast) - 6 (small)
+    int method = 0;          // 0 (fast) - 6 (small): the fastest, a third quicker than 2 for frames 1.4x larger
     int loopCount = 0;       // = repeat forever
 };
 
