@@ -13,6 +13,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "Testbed/render/AnimationWorker.h"
 #include "Testbed/render/ContactSheet.h"
 #include "Testbed/render/HeadlessTarget.h"
 #include "Testbed/render/PngFile.h"
@@ -353,6 +354,45 @@ TEST_F(PictureFileTest, WebpAnimationDecodesFrameByFrame) {
             EXPECT_LE(error / double(frames[i].rgba.size()), c.meanError) << "frame " << i;
         }
     }
+}
+
+// Encoding on the worker thread gives the very file the calling thread would, and a frame the
+// encoder refuses is reported back to the caller.
+TEST_F(PictureFileTest, AnimationWorkerWritesTheSameBytesAndReportsFailures) {
+    auto read = [](const std::filesystem::path& path) {
+        std::vector<std::uint8_t> bytes(std::filesystem::file_size(path));
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        EXPECT_TRUE(file);
+        if (file) {
+            EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), file), bytes.size());
+            std::fclose(file);
+        }
+        return bytes;
+    };
+    WebpAnimation direct(1280, 720);
+    AnimationWorker worker(1280, 720, 2);
+    for (int i = 0; i < 7; ++i) {   // more frames than the queue holds
+        direct.Add(frames[std::size_t(i % 3)], 40 + i);
+        worker.Add(frames[std::size_t(i % 3)], 40 + i);
+    }
+    direct.Write(dir / "direct.webp");
+    worker.Write(dir / "worker.webp");
+    const auto expected = read(dir / "direct.webp");
+    EXPECT_GT(expected.size(), 1000u);
+    EXPECT_TRUE(read(dir / "worker.webp") == expected);
+
+    AnimationWorker failing(1280, 720, 1);
+    failing.Add(frames[0], 40);
+    failing.Add(Image(640, 360), 40);   // the encoder refuses a frame of another size
+    try {
+        failing.Add(frames[1], 40);
+        failing.Add(frames[2], 40);
+        failing.Write(dir / "failing.webp");
+        FAIL() << "no error";
+    } catch (const RenderError& e) {
+        EXPECT_STREQ(e.what(), "WebP: frame of 640x360 in an animation of 1280x720");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "failing.webp"));
 }
 
 TEST_F(PictureFileTest, ContactSheetPlacesScaledFramesInAGrid) {

@@ -68,7 +68,7 @@ void FrameCapture::Capture(Session& session, ImDrawData* ui) {
     }
     const int64_t now = session.host().clock().Now();
     if (options_.animation) {
-        if (!animation_) animation_ = std::make_unique<WebpAnimation>(image.width, image.height);
+        if (!animation_) animation_ = std::make_unique<AnimationWorker>(image.width, image.height);
         const int64_t step = lastClock_ < 0 ? session.frameStep() : now - lastClock_;
         const int durationMs = int(std::clamp<int64_t>((step + 500'000) / 1'000'000, 10, 10'000));
         if (image.width == animation_->Width() && image.height == animation_->Height())

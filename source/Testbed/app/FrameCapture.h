@@ -12,7 +12,7 @@
 #include "../render/Image.h"
 #include "../render/Renderer.h"
 #include "../render/SceneFrame.h"
-#include "../render/WebpAnimation.h"
+#include "../render/AnimationWorker.h"
 #include "../script/Session.h"
 #include "Progress.h"
 
@@ -61,7 +61,7 @@ private:
     Renderer renderer_;
     Image picture_;                                // the last frame read back; its memory is reused
     std::optional<Progress> progress_;
-    std::unique_ptr<WebpAnimation> animation_;
+    std::unique_ptr<AnimationWorker> animation_;   // encodes while the next frames render
     std::vector<std::pair<int, Image>> sheet_;
     int captured_ = 0;
     int pngs_ = 0;
