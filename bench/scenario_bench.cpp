@@ -1,5 +1,5 @@
 // The whole default scenario rendered headless with its pictures encoded, as the README's
-// first command makes them: wall time per run.
+// first command makes them: wall time per run, and frames/s over the run ("fps").
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
@@ -20,6 +20,7 @@ void DefaultScenario(benchmark::State& state) {
     text << file.rdbuf();
     const auto folder = std::filesystem::temp_directory_path() / "orbwick-bench-scenario";
     int frames = 0;
+    double framesDone = 0;
     for (auto _ : state) {
         std::filesystem::remove_all(folder);
         testbed::Workbench bench(testbed::SessionOptions{ORBWICK_PLUGIN_DIR, false});
@@ -42,6 +43,7 @@ void DefaultScenario(benchmark::State& state) {
         if (testbed::RunToEnd(*script, session)) std::abort();
         capture.Finish();
         frames = session.frame();
+        framesDone += frames;
         if (capture.renderer().ImGuiBackendReady()) {
             capture.target().MakeCurrent();
             ImGui::SetCurrentContext(page.ui().Context());
@@ -49,6 +51,7 @@ void DefaultScenario(benchmark::State& state) {
         }
     }
     state.counters["frames"] = frames;
+    state.counters["fps"] = benchmark::Counter(framesDone, benchmark::Counter::kIsRate);
     std::filesystem::remove_all(folder);
 }
 
