@@ -17,10 +17,12 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
-# The render and window tests are left out of this build: Mesa's llvmpipe, GLFW and X keep
-# allocations of their own until exit, which LeakSanitizer would report against us. They
-# run in the build above; everything of ours that they use is also run here by the others.
-ctest --preset asan --label-exclude "render|window"
+# The render tests run here too, `testbed --render` among them: a part of the picture path
+# left running at exit is reported as a leak. The window tests are left out: GLFW's
+# glfwTerminate unloads Mesa's GLX driver, which loses two small objects there, and the
+# driver has no frame pointers, so their stacks cannot be told from ours by any suppression.
+# They run in the build above.
+ctest --preset asan --label-exclude "window"
 
 # The Windows module: cross-built with mingw-w64, its exports checked, loaded under Wine.
 if [[ "${ORBWICK_WINDOWS:-1}" == 1 ]]; then

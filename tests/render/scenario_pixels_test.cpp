@@ -6,8 +6,14 @@
 #include <unistd.h>
 #include <webp/decode.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "Testbed/app/FrameCapture.h"
 #include "Testbed/app/Workbench.h"
@@ -186,6 +192,32 @@ TEST(ScriptPicturesOfAnotherSize, FollowTheScriptsScreenSize) {
         EXPECT_EQ(w, p.width);
         EXPECT_EQ(h, p.height);
     }
+    std::filesystem::remove_all(folder);
+}
+
+// The program's own picture run, whole: a script that opens the settings page (so the UI's
+// drawing is started on the headless context) renders, writes its pictures and exits 0. Under
+// the sanitizer build this is where a part of the render path left running at exit shows.
+TEST(ProgramPictures, RunWithTheSettingsPageWritesEveryPictureAndExitsZero) {
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "program-pictures";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path script = folder / "page.script";
+    std::FILE* file = std::fopen(script.c_str(), "w");
+    ASSERT_TRUE(file);
+    std::fputs("plugin load Orbwick\ngame offline\nball place 0 0 93\nframes 2\npage open\n"
+               "page set Distance 15\nframes 2\npage close\nframes 1\n", file);
+    std::fclose(file);
+    const std::string command = std::string(TESTBED_PROGRAM) + " --plugins " + ORBWICK_PLUGIN_DIR + " " +
+                                script.string() + " --render " + (folder / "out").string() + " >" +
+                                (folder / "said.txt").string() + " 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream said(folder / "said.txt");
+    const std::string output((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    for (const char* picture : {"settings-page.png", "contact-sheet.png", "animation.webp", "frames/frame-00001.png"})
+        EXPECT_TRUE(std::filesystem::exists(folder / "out" / picture)) << picture << "\n" << output;
     std::filesystem::remove_all(folder);
 }
 

@@ -40,10 +40,11 @@ std::string EglErrorText(EGLint code) {
     throw RenderError("headless OpenGL unavailable: " + step + " failed (" + EglErrorText(eglGetError()) + ")");
 }
 
-// All headless targets share the one surfaceless display. EGL counts nothing itself:
-// eglTerminate would pull the display from under every other target, so we count users.
+// All headless targets share the one surfaceless display, initialised by the first and kept
+// for the rest of the process: eglTerminate would pull it from under every other target, and
+// Mesa unloads its driver there, so each new target would load it again, and what the driver
+// loses at terminate could no longer be named by the leak checker (its code is gone).
 std::mutex displayMutex;
-int displayUsers = 0;
 
 EGLDisplay AcquireDisplay() {
     std::lock_guard lock(displayMutex);
@@ -55,13 +56,7 @@ EGLDisplay AcquireDisplay() {
     if (display == EGL_NO_DISPLAY) Fail("eglGetPlatformDisplay(surfaceless)");
     EGLint major = 0, minor = 0;
     if (!eglInitialize(display, &major, &minor)) Fail("eglInitialize");
-    ++displayUsers;
     return display;
-}
-
-void ReleaseDisplay(EGLDisplay display) {
-    std::lock_guard lock(displayMutex);
-    if (--displayUsers == 0) eglTerminate(display);
 }
 
 }  // namespace
@@ -93,7 +88,6 @@ HeadlessTarget::HeadlessTarget(int width, int height) : width_(width), height_(h
             eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
             eglDestroyContext(display, static_cast<EGLContext>(context_));
         }
-        ReleaseDisplay(display);
         throw;
     }
 }
@@ -105,7 +99,6 @@ HeadlessTarget::~HeadlessTarget() {
     DestroyFramebuffer();
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display, context);
-    ReleaseDisplay(display);
 }
 
 void HeadlessTarget::MakeCurrent() {
