@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds and tests the default build, then the
-# AddressSanitizer + UndefinedBehaviorSanitizer build, the Windows module, and a short run
-# of each fuzz harness.
+# AddressSanitizer + UndefinedBehaviorSanitizer build, the ThreadSanitizer build of the UI and
+# window tests, the Windows module, and a short run of each fuzz harness.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +23,14 @@ cmake --build --preset asan
 # driver has no frame pointers, so their stacks cannot be told from ours by any suppression.
 # They run in the build above.
 ctest --preset asan --label-exclude "window"
+
+# ThreadSanitizer on the tests where two threads meet: the settings page on its UI thread and
+# the live window (labels `ui` and `window`). Only their programs are built. A race halts the
+# program at its first report and fails the test. The suppressions name only Mesa, each with why.
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizers/tsan.supp"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan
+ctest --preset tsan
 
 # The Windows module: cross-built with mingw-w64, its exports checked, loaded under Wine.
 if [[ "${ORBWICK_WINDOWS:-1}" == 1 ]]; then

@@ -5,7 +5,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "ContextProbe.h"
 #include "SettingsHost.h"
@@ -50,11 +52,15 @@ TEST(ContextHandover, APageInAnotherLibraryWorksOnceItTakesTheHostsContext) {
 // pointer: a segmentation fault, with nothing after the page's last word before that widget.
 TEST(ContextHandoverDeathTest, APageThatKeepsItsOwnContextDiesAtItsFirstWidget) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The child is this program started again; under AddressSanitizer it would turn the
-    // fault into a report and exit 1, so it is told to let the signal through.
-    const char* const previous = std::getenv("ASAN_OPTIONS");
-    const std::string saved = previous != nullptr ? previous : "";
-    setenv("ASAN_OPTIONS", (saved.empty() ? "" : saved + ":").append("handle_segv=0").c_str(), 1);
+    // The child is this program started again; under AddressSanitizer or ThreadSanitizer it
+    // would turn the fault into a report and exit 1 or 66, so it is told to let the signal through.
+    const char* const sanitizers[] = {"ASAN_OPTIONS", "TSAN_OPTIONS"};
+    std::vector<std::optional<std::string>> saved;
+    for (const char* name : sanitizers) {
+        const char* previous = std::getenv(name);
+        saved.push_back(previous ? std::optional<std::string>(previous) : std::nullopt);
+        setenv(name, (previous ? std::string(previous) + ":" : std::string()).append("handle_segv=0").c_str(), 1);
+    }
     EXPECT_EXIT(
         {
             ProbeUi probe;
@@ -65,10 +71,11 @@ TEST(ContextHandoverDeathTest, APageThatKeepsItsOwnContextDiesAtItsFirstWidget) 
         },
         ::testing::KilledBySignal(SIGSEGV),
         "probe page draws its first widget with no context\n$");
-    if (previous != nullptr) {
-        setenv("ASAN_OPTIONS", saved.c_str(), 1);
-    } else {
-        unsetenv("ASAN_OPTIONS");
+    for (size_t i = 0; i < saved.size(); ++i) {
+        if (saved[i])
+            setenv(sanitizers[i], saved[i]->c_str(), 1);
+        else
+            unsetenv(sanitizers[i]);
     }
 }
 
