@@ -18,11 +18,13 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 # The render tests run here too, `testbed --render` among them: a part of the picture path
-# left running at exit is reported as a leak. The window tests are left out: GLFW's
-# glfwTerminate unloads Mesa's GLX driver, which loses two small objects there, and the
-# driver has no frame pointers, so their stacks cannot be told from ours by any suppression.
-# They run in the build above.
+# left running at exit is reported as a leak.
 ctest --preset asan --label-exclude "window"
+# The window tests run with every memory and undefined-behaviour check but the leak check at
+# exit: GLFW's glfwTerminate unloads Mesa's GLX driver, which loses two small objects there,
+# and the driver has no frame pointers, so their stacks cannot be told from ours by any
+# suppression. Everything of ours the window uses is leak-checked by the tests above.
+ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1" ctest --preset asan --label-regex "window"
 
 # ThreadSanitizer on the tests where two threads meet: the settings page on its UI thread and
 # the live window (labels `ui` and `window`). Only their programs are built. A race halts the
