@@ -35,7 +35,7 @@ void DefaultScenario(benchmark::State& state) {
         testbed::ScriptRun run(*script, session);
         run.RunToEnd();
         if (run.refusal()) std::abort();
-        (*pictures)->Finish();
+        if (!(*pictures)->Finish()) std::abort();
         frames = session.frame();
         framesDone += frames;
     }

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -17,7 +18,6 @@
 #include "Testbed/render/ContactSheet.h"
 #include "Testbed/render/HeadlessTarget.h"
 #include "Testbed/render/PngFile.h"
-#include "Testbed/render/RenderError.h"
 #include "Testbed/render/Renderer.h"
 #include "Testbed/render/SceneLook.h"
 #include "Testbed/render/WebpAnimation.h"
@@ -258,7 +258,7 @@ TEST_F(RenderTest, MismatchedCameraSizeIsRefused) {
     try {
         Render(frame);
         FAIL() << "no error";
-    } catch (const RenderError& e) {
+    } catch (const std::invalid_argument& e) {
         EXPECT_STREQ(e.what(), "camera is 640x720 but the render target is 1280x720");
     }
 }
@@ -290,7 +290,7 @@ TEST_F(PictureFileTest, PngDecodesToTheSamePixels) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto path = dir / "frame.png";
-        WritePng(frames[1], path, c.settings);
+        ASSERT_FALSE(WritePng(frames[1], path, c.settings));
         int w = 0, h = 0, n = 0;
         std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load(path.c_str(), &w, &h, &n, 4), stbi_image_free);
         ASSERT_TRUE(pixels) << stbi_failure_reason();
@@ -309,8 +309,8 @@ TEST_F(PictureFileTest, PngDecodesToTheSamePixels) {
         ASSERT_TRUE(pixels) << "filter " << filter << ": " << stbi_failure_reason();
         EXPECT_TRUE(std::equal(tiny.rgba.begin(), tiny.rgba.end(), pixels.get())) << "filter " << filter;
     }
-    EXPECT_THROW(EncodePng(tiny, {1, 4}), RenderError);
-    EXPECT_THROW(EncodePng(tiny, {10, 0}), RenderError);
+    EXPECT_THROW(EncodePng(tiny, {1, 4}), std::invalid_argument);
+    EXPECT_THROW(EncodePng(tiny, {10, 0}), std::invalid_argument);
 }
 
 TEST_F(PictureFileTest, WebpAnimationDecodesFrameByFrame) {
@@ -323,9 +323,9 @@ TEST_F(PictureFileTest, WebpAnimationDecodesFrameByFrame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WebpAnimation animation(1280, 720, c.options);
-        for (const Image& f : frames) animation.Add(f, 100);
+        for (const Image& f : frames) ASSERT_FALSE(animation.Add(f, 100));
         const auto path = dir / (std::string(c.name) + ".webp");
-        animation.Write(path);
+        ASSERT_FALSE(animation.Write(path));
 
         std::vector<std::uint8_t> bytes(std::filesystem::file_size(path));
         std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -357,7 +357,7 @@ TEST_F(PictureFileTest, WebpAnimationDecodesFrameByFrame) {
 }
 
 // Encoding on the worker thread gives the very file the calling thread would, and a frame the
-// encoder refuses is reported back to the caller.
+// encoder refuses comes back to the caller as a value, from Write and from every later Add.
 TEST_F(PictureFileTest, AnimationWorkerWritesTheSameBytesAndReportsFailures) {
     auto read = [](const std::filesystem::path& path) {
         std::vector<std::uint8_t> bytes(std::filesystem::file_size(path));
@@ -372,26 +372,25 @@ TEST_F(PictureFileTest, AnimationWorkerWritesTheSameBytesAndReportsFailures) {
     WebpAnimation direct(1280, 720);
     AnimationWorker worker(1280, 720, 2);
     for (int i = 0; i < 7; ++i) {   // more frames than the queue holds
-        direct.Add(frames[std::size_t(i % 3)], 40 + i);
-        worker.Add(frames[std::size_t(i % 3)], 40 + i);
+        ASSERT_FALSE(direct.Add(frames[std::size_t(i % 3)], 40 + i));
+        ASSERT_FALSE(worker.Add(frames[std::size_t(i % 3)], 40 + i));
     }
-    direct.Write(dir / "direct.webp");
-    worker.Write(dir / "worker.webp");
+    ASSERT_FALSE(direct.Write(dir / "direct.webp"));
+    ASSERT_FALSE(worker.Write(dir / "worker.webp"));
     const auto expected = read(dir / "direct.webp");
     EXPECT_GT(expected.size(), 1000u);
     EXPECT_TRUE(read(dir / "worker.webp") == expected);
 
     AnimationWorker failing(1280, 720, 1);
-    failing.Add(frames[0], 40);
-    failing.Add(Image(640, 360), 40);   // the encoder refuses a frame of another size
-    try {
-        failing.Add(frames[1], 40);
-        failing.Add(frames[2], 40);
-        failing.Write(dir / "failing.webp");
-        FAIL() << "no error";
-    } catch (const RenderError& e) {
-        EXPECT_STREQ(e.what(), "WebP: frame of 640x360 in an animation of 1280x720");
-    }
+    EXPECT_FALSE(failing.Add(frames[0], 40));
+    EXPECT_FALSE(failing.Add(Image(640, 360), 40));   // queued; the encoder refuses it on its thread
+    const MaybeRefused refused = failing.Write(dir / "failing.webp");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->Message(), "WebP: frame of 640x360 in an animation of 1280x720");
+    EXPECT_EQ(refused->ExitStatus(), 2);
+    const MaybeRefused later = failing.Add(frames[1], 40);
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->Message(), refused->Message());
     EXPECT_FALSE(std::filesystem::exists(dir / "failing.webp"));
 }
 
@@ -442,13 +441,38 @@ TEST(ContactSheetFrames, SpreadEvenlyOverRunsOfAnyLength) {
     }
 }
 
-TEST_F(PictureFileTest, UnwritableFolderIsReportedWithPathAndReason) {
-    const auto path = dir / "missing" / "frame.png";
-    try {
-        WritePng(frames[0], path);
-        FAIL() << "no error";
-    } catch (const RenderError& e) {
-        EXPECT_EQ(std::string(e.what()), "cannot write PNG '" + path.string() + "': No such file or directory");
+// A picture file that cannot be written is refused by value, naming the file and the reason,
+// with the exit status of an output that cannot be written.
+TEST_F(PictureFileTest, UnwritableFilesAreRefusedWithPathAndReason) {
+    std::filesystem::create_directories(dir / "taken.png");
+    std::filesystem::create_directories(dir / "taken.webp");
+    const struct {
+        const char* label;
+        bool animation;                 // the WebP animation, else a PNG
+        std::filesystem::path path;
+        const char* reason;
+    } cases[] = {
+        {"PNG in a missing folder", false, dir / "missing" / "frame.png", "No such file or directory"},
+        {"PNG where a folder stands", false, dir / "taken.png", "Is a directory"},
+        {"PNG on a full device", false, "/dev/full", "No space left on device"},
+        {"animation in a missing folder", true, dir / "missing" / "animation.webp", "No such file or directory"},
+        {"animation where a folder stands", true, dir / "taken.webp", "Is a directory"},
+        {"animation on a full device", true, "/dev/full", "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        MaybeRefused refused;
+        if (c.animation) {
+            WebpAnimation animation(1280, 720);
+            ASSERT_FALSE(animation.Add(frames[0], 100));
+            EXPECT_NO_THROW(refused = animation.Write(c.path));
+        } else {
+            EXPECT_NO_THROW(refused = WritePng(frames[0], c.path));
+        }
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->Message(), std::string("cannot write ") + (c.animation ? "WebP animation" : "PNG") + " '" +
+                                          c.path.string() + "': " + c.reason);
+        EXPECT_EQ(refused->ExitStatus(), 2);
     }
 }
 

@@ -163,10 +163,14 @@ TEST(ScriptPicturesOfAnotherSize, FollowTheScriptsScreenSize) {
         testbed::CaptureOptions options;
         options.folder = folder;
         options.plannedFrames = int(*script->PlannedFrames());
-        testbed::FrameCapture capture(options, 1280, 720);
-        session.AddFrameObserver([&](testbed::Session& s) { capture.Capture(s, nullptr); });
+        auto capture = testbed::FrameCapture::Open(options, 1280, 720);
+        ASSERT_TRUE(capture) << capture.refusal().Message();
+        session.AddFrameObserver([&](testbed::Session& s) {
+            if (auto refused = (*capture)->Capture(s, nullptr)) s.FailFrame(*refused);
+        });
         ASSERT_FALSE(testbed::RunToEnd(*script, session));
-        capture.Finish();
+        const auto written = (*capture)->Finish();
+        ASSERT_TRUE(written) << written.refusal().Message();
     }
     const struct {
         const char* file;
@@ -219,6 +223,70 @@ TEST(ProgramPictures, RunWithTheSettingsPageWritesEveryPictureAndExitsZero) {
     for (const char* picture : {"settings-page.png", "contact-sheet.png", "animation.webp", "frames/frame-00001.png"})
         EXPECT_TRUE(std::filesystem::exists(folder / "out" / picture)) << picture << "\n" << output;
     std::filesystem::remove_all(folder);
+}
+
+// Pictures that cannot be written, whatever the cause (a folder that cannot be made, a folder
+// standing where a file goes, a full device): the run stops at the first one with exit status
+// 2 and a line naming the file. A frame's picture refuses the script line that ran the frame,
+// and no later frame is drawn.
+TEST(ProgramPictures, OutputsThatCannotBeWrittenStopTheRunWithStatusTwo) {
+    namespace fs = std::filesystem;
+    const fs::path base = fs::path(::testing::TempDir()) / "unwritable-pictures";
+    fs::remove_all(base);
+    fs::create_directories(base);
+    const fs::path script = base / "run.script", out = base / "out";
+    std::ofstream(script) << "game offline\nball place 0 0 93\nframes 3\n";
+    std::ofstream(base / "a-file") << "not a folder\n";
+    const std::string line3 = script.string() + ":3: ";
+    const struct {
+        const char* label;
+        fs::path renderDir;
+        const char* inTheWay;     // made before the run, under the render folder ("" for nothing)
+        bool fullDevice;          // as a link to /dev/full, else as a folder
+        std::string said;         // the whole line on standard error
+        const char* notWritten;   // a picture the run must not have reached ("" for none)
+    } cases[] = {
+        {"render folder inside a file", base / "a-file" / "out", "", false,
+         "testbed: cannot render: cannot create '" + (base / "a-file" / "out" / "frames").string() +
+             "': Not a directory",
+         ""},
+        {"frame where a folder stands", out, "frames/frame-00002.png", false,
+         line3 + "cannot write PNG '" + (out / "frames/frame-00002.png").string() + "': Is a directory",
+         "frames/frame-00003.png"},
+        {"frame on a full device", out, "frames/frame-00001.png", true,
+         line3 + "cannot write PNG '" + (out / "frames/frame-00001.png").string() + "': No space left on device",
+         "frames/frame-00002.png"},
+        {"contact sheet on a full device", out, "contact-sheet.png", true,
+         "testbed: rendering failed: cannot write PNG '" + (out / "contact-sheet.png").string() +
+             "': No space left on device",
+         ""},
+        {"animation where a folder stands", out, "animation.webp", false,
+         "testbed: rendering failed: cannot write WebP animation '" + (out / "animation.webp").string() +
+             "': Is a directory",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(out);
+        if (*c.inTheWay) {
+            const fs::path path = c.renderDir / c.inTheWay;
+            fs::create_directories(c.fullDevice ? path.parent_path() : path);
+            if (c.fullDevice) fs::create_symlink("/dev/full", path);
+        }
+        const fs::path said = base / "said.txt";
+        const std::string command = std::string(TESTBED_PROGRAM) + " " + script.string() + " --render " +
+                                    c.renderDir.string() + " 2>" + said.string();
+        const int status = std::system(command.c_str());
+        std::ifstream in(said);
+        const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal\n" << output;
+        EXPECT_EQ(WEXITSTATUS(status), 2) << output;
+        EXPECT_NE(output.find(c.said + "\n"), std::string::npos) << output;
+        if (*c.notWritten) {
+            EXPECT_FALSE(fs::exists(c.renderDir / c.notWritten)) << c.notWritten;
+        }
+    }
+    fs::remove_all(base);
 }
 
 }  // namespace

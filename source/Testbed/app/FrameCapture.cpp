@@ -9,7 +9,6 @@
 #include "../render/ContactSheet.h"
 #include "../render/FitPicture.h"
 #include "../render/PngFile.h"
-#include "../render/RenderError.h"
 
 namespace testbed {
 
@@ -32,11 +31,16 @@ SceneFrame SceneFromSession(Session& session) {
     return frame;
 }
 
+Checked<std::unique_ptr<FrameCapture>> FrameCapture::Open(CaptureOptions options, int width, int height) {
+    const std::filesystem::path frames = options.folder / "frames";
+    std::error_code ec;
+    std::filesystem::create_directories(frames, ec);
+    if (ec) return Refuse({}, "cannot create '" + frames.string() + "': " + ec.message(), RefusalKind::File);
+    return std::unique_ptr<FrameCapture>(new FrameCapture(std::move(options), width, height));
+}
+
 FrameCapture::FrameCapture(CaptureOptions options, int width, int height)
     : options_(std::move(options)), target_(width, height), renderer_() {
-    std::error_code ec;
-    std::filesystem::create_directories(options_.folder / "frames", ec);
-    if (ec) throw RenderError("cannot create '" + (options_.folder / "frames").string() + "': " + ec.message());
     if (options_.progress) progress_.emplace("rendering", options_.plannedFrames);
     // Frames are counted in an int as they run; a plan past that never reaches its later frames.
     if (options_.sheetFrames.empty())
@@ -56,14 +60,14 @@ const Image& FrameCapture::Render(Session& session, ImDrawData* ui) {
     return picture_;
 }
 
-void FrameCapture::Capture(Session& session, ImDrawData* ui) {
+MaybeRefused FrameCapture::Capture(Session& session, ImDrawData* ui) {
     const Image& image = Render(session, ui);
     const int frame = session.frame();
     ++captured_;
     if (options_.pngEvery > 0 && (frame - 1) % options_.pngEvery == 0) {
         char name[32];
         std::snprintf(name, sizeof name, "frame-%05d.png", frame);
-        WritePng(image, options_.folder / "frames" / name);
+        if (MaybeRefused refused = WritePng(image, options_.folder / "frames" / name)) return refused;
         ++pngs_;
     }
     const int64_t now = session.host().clock().Now();
@@ -71,33 +75,36 @@ void FrameCapture::Capture(Session& session, ImDrawData* ui) {
         if (!animation_) animation_ = std::make_unique<AnimationWorker>(image.width, image.height);
         const int64_t step = lastClock_ < 0 ? session.frameStep() : now - lastClock_;
         const int durationMs = int(std::clamp<int64_t>((step + 500'000) / 1'000'000, 10, 10'000));
-        if (image.width == animation_->Width() && image.height == animation_->Height())
-            animation_->Add(image, durationMs);
-        else
-            animation_->Add(FitPicture(image, animation_->Width(), animation_->Height()), durationMs);
+        const bool fits = image.width == animation_->Width() && image.height == animation_->Height();
+        if (MaybeRefused refused = fits ? animation_->Add(image, durationMs)
+                                        : animation_->Add(FitPicture(image, animation_->Width(), animation_->Height()),
+                                                          durationMs))
+            return refused;
     }
     lastClock_ = now;
     if (std::find(options_.sheetFrames.begin(), options_.sheetFrames.end(), frame) != options_.sheetFrames.end())
         sheet_.emplace_back(frame, image);
     if (progress_) progress_->Update(captured_);
+    return {};
 }
 
-void FrameCapture::SaveStill(const std::string& name, Session& session, ImDrawData* ui) {
-    WritePng(Render(session, ui), options_.folder / name);
+MaybeRefused FrameCapture::SaveStill(const std::string& name, Session& session, ImDrawData* ui) {
+    return WritePng(Render(session, ui), options_.folder / name);
 }
 
-std::string FrameCapture::Finish() {
+Checked<std::string> FrameCapture::Finish() {
     if (progress_) progress_->Finish();
     std::string summary = std::to_string(captured_) + " frames rendered, " + std::to_string(pngs_) + " PNG";
     if (animation_ && captured_ > 0) {
-        animation_->Write(options_.folder / "animation.webp");
+        if (MaybeRefused refused = animation_->Write(options_.folder / "animation.webp")) return *refused;
         summary += ", animation.webp";
     }
     if (!sheet_.empty()) {
         std::vector<const Image*> images;
         for (const auto& [frame, image] : sheet_) images.push_back(&image);
         // Two columns at half size: big enough to tell the crosses apart.
-        WritePng(ContactSheet(images, ContactSheetLayout{2, 640, 4}), options_.folder / "contact-sheet.png");
+        const Image sheet = ContactSheet(images, ContactSheetLayout{2, 640, 4});
+        if (MaybeRefused refused = WritePng(sheet, options_.folder / "contact-sheet.png")) return *refused;
         summary += ", contact-sheet.png";
     }
     return summary;

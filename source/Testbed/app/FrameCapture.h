@@ -13,6 +13,7 @@
 #include "../render/Renderer.h"
 #include "../render/SceneFrame.h"
 #include "../render/AnimationWorker.h"
+#include "../host/Refusal.h"
 #include "../script/Session.h"
 #include "Progress.h"
 
@@ -35,25 +36,32 @@ struct CaptureOptions {
 
 // Pictures follow the camera's size as the script sets it; the animation takes the size of
 // the first frame and fits later frames of another size into it.
+//
+// A file that cannot be written (the folder gone, no permission, a full disk) is refused,
+// naming the file and the reason; headless OpenGL that does not start is the machine's
+// failure and throws RenderError.
 class FrameCapture {
 public:
-    // Throws RenderError when headless OpenGL is not available. width x height is the size
-    // to start with.
-    FrameCapture(CaptureOptions options, int width, int height);
+    // Makes the folder and its frames/ folder first: refused, before any picture is drawn,
+    // when they cannot be made. width x height is the size to start with.
+    static Checked<std::unique_ptr<FrameCapture>> Open(CaptureOptions options, int width, int height);
     ~FrameCapture();
 
     // Draws a frame over the scene; `ui` (may be null) is drawn last. Called once per
-    // game frame, while the frame's canvas calls are in the journal.
-    void Capture(Session& session, ImDrawData* ui);
+    // game frame, while the frame's canvas calls are in the journal. Refused when the
+    // frame's PNG cannot be written or the animation's encoder gave up.
+    MaybeRefused Capture(Session& session, ImDrawData* ui);
     // Saves an extra picture (for example the settings page) under its own name.
-    void SaveStill(const std::string& name, Session& session, ImDrawData* ui);
-    // Writes the animation and the contact sheet; returns a one-line summary.
-    std::string Finish();
+    MaybeRefused SaveStill(const std::string& name, Session& session, ImDrawData* ui);
+    // Writes the animation and the contact sheet; a one-line summary, or the first file that
+    // could not be written.
+    Checked<std::string> Finish();
 
     Renderer& renderer() { return renderer_; }
     HeadlessTarget& target() { return target_; }
 
 private:
+    FrameCapture(CaptureOptions options, int width, int height);
     const Image& Render(Session& session, ImDrawData* ui);
 
     CaptureOptions options_;

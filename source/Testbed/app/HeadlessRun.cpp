@@ -69,8 +69,17 @@ int RunHeadless(const RunOptions& options, const std::string& scriptText) {
     try {
         run.RunToEnd();
         if (running) running->Finish();
-        if (pictures) std::fprintf(stderr, "testbed: %s in %s\n", pictures->Finish().c_str(), options.renderDir.c_str());
+        // A picture that could not be written has refused its line already (see below).
+        if (pictures && !pictures->failed()) {
+            const Checked<std::string> written = pictures->Finish();
+            if (!written) {
+                std::fprintf(stderr, "testbed: rendering failed: %s\n", written.refusal().Message().c_str());
+                return written.refusal().ExitStatus();
+            }
+            std::fprintf(stderr, "testbed: %s in %s\n", written->c_str(), options.renderDir.c_str());
+        }
     } catch (const RenderError& e) {
+        // GL or EGL gave out in the middle of the run: the machine's failure, not the user's.
         std::fprintf(stderr, "testbed: rendering failed: %s\n", e.what());
         return 2;
     }

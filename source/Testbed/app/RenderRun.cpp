@@ -21,10 +21,13 @@ Checked<std::unique_ptr<RenderRun>> RenderRun::Start(Workbench& bench, const Scr
     std::unique_ptr<RenderRun> run(new RenderRun);
     run->page_ = &page;
     try {
-        run->capture_ =
-            std::make_unique<FrameCapture>(options, session.host().camera().width, session.host().camera().height);
+        Checked<std::unique_ptr<FrameCapture>> capture =
+            FrameCapture::Open(options, session.host().camera().width, session.host().camera().height);
+        if (!capture) return Refuse({}, "cannot render: " + capture.refusal().Message(), RefusalKind::File);
+        run->capture_ = std::move(*capture);
     } catch (const RenderError& e) {
-        return Refuse("", std::string("cannot render: ") + e.what(), RefusalKind::File);
+        // No EGL, no GL 3.3: the machine's failure, thrown by the GL side; said the same way.
+        return Refuse({}, std::string("cannot render: ") + e.what(), RefusalKind::File);
     }
     RenderRun* self = run.get();
     page.SetBeforeFirstUiFrame([self] {
@@ -45,6 +48,9 @@ Checked<std::unique_ptr<RenderRun>> RenderRun::Start(Workbench& bench, const Scr
 }
 
 void RenderRun::Picture(Session& session) {
+    // After a failed write the line under way finishes without pictures: a page command's
+    // own frames do not try the same folder again.
+    if (failed_) return;
     status_ = StatusOf(session);
     // The UI is laid out on the picture, whose size the script may change.
     ImGui::SetCurrentContext(page_->ui().Context());
@@ -52,10 +58,14 @@ void RenderRun::Picture(Session& session) {
         ImVec2(float(session.host().camera().width), float(session.host().camera().height));
     if (!page_->Driving()) page_->DrawUiFrame();
     ImDrawData* ui = page_->ui().DrawData();
-    capture_->Capture(session, ui);
-    if (page_->settings().Attached() && !pageSaved_) {
-        capture_->SaveStill("settings-page.png", session, ui);
+    MaybeRefused refused = capture_->Capture(session, ui);
+    if (!refused && page_->settings().Attached() && !pageSaved_) {
+        refused = capture_->SaveStill("settings-page.png", session, ui);
         pageSaved_ = true;
+    }
+    if (refused) {
+        failed_ = true;
+        session.FailFrame(std::move(*refused));
     }
 }
 

@@ -16,12 +16,18 @@ namespace testbed {
 class RenderRun {
 public:
     // Hooks the pictures onto the workbench's session before its script runs. Refused when
-    // the script's frames cannot be counted (exit 1), or headless OpenGL is not available
-    // (exit 2, "cannot render: ...").
+    // the script's frames cannot be counted (exit 1), or the folder cannot be made or headless
+    // OpenGL is not available (exit 2, "cannot render: ...").
+    //
+    // A picture that cannot be written while the script runs fails its frame (Session::FailFrame):
+    // the run stops at the line that ran it, and no later frame is pictured.
     static Checked<std::unique_ptr<RenderRun>> Start(Workbench& bench, const Script& script, CaptureOptions options);
 
-    // Writes the animation and the contact sheet; a one-line summary. Throws RenderError.
-    std::string Finish() { return capture_->Finish(); }
+    // A picture of the run could not be written; Finish has nothing left to add then.
+    bool failed() const { return failed_; }
+    // Writes the animation and the contact sheet; a one-line summary, or the file that could
+    // not be written.
+    Checked<std::string> Finish() { return capture_->Finish(); }
 
 private:
     RenderRun() = default;
@@ -31,6 +37,7 @@ private:
     std::unique_ptr<FrameCapture> capture_;
     StatusFacts status_;       // of the frame being pictured
     bool pageSaved_ = false;   // settings-page.png written
+    bool failed_ = false;      // a picture could not be written
 };
 
 }  // namespace testbed

@@ -1,8 +1,6 @@
 // The encoder thread behind AnimationWorker.
 #include "AnimationWorker.h"
 
-#include "RenderError.h"
-
 namespace testbed {
 
 AnimationWorker::AnimationWorker(int width, int height, std::size_t queued, WebpOptions options)
@@ -21,15 +19,11 @@ void AnimationWorker::Stop() {
     if (thread_.joinable()) thread_.join();
 }
 
-void AnimationWorker::RethrowFailure() {
-    if (failure_) std::rethrow_exception(failure_);
-}
-
-void AnimationWorker::Add(const Image& frame, int durationMs) {
+MaybeRefused AnimationWorker::Add(const Image& frame, int durationMs) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return jobs_.size() < queued_ || failure_; });
-    RethrowFailure();
-    if (stopping_) throw RenderError("WebP: frame added after the animation was finished");
+    if (failure_) return failure_;
+    if (stopping_) return Refuse({}, "WebP: frame added after the animation was finished", RefusalKind::File);
     Job job;
     if (!spare_.empty()) {
         job.frame = std::move(spare_.back());
@@ -44,6 +38,7 @@ void AnimationWorker::Add(const Image& frame, int durationMs) {
     jobs_.push_back(std::move(job));
     lock.unlock();
     changed_.notify_all();
+    return {};
 }
 
 void AnimationWorker::Run() {
@@ -55,29 +50,24 @@ void AnimationWorker::Run() {
         jobs_.pop_front();
         busy_ = true;
         lock.unlock();
-        std::exception_ptr failure;
-        try {
-            animation_.Add(job.frame, job.durationMs);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        MaybeRefused failure = animation_.Add(job.frame, job.durationMs);
         lock.lock();
         busy_ = false;
         spare_.push_back(std::move(job.frame));
-        if (failure && !failure_) failure_ = failure;
+        if (failure && !failure_) failure_ = std::move(failure);
         if (failure_) jobs_.clear();
         changed_.notify_all();
     }
 }
 
-void AnimationWorker::Write(const std::filesystem::path& path) {
+MaybeRefused AnimationWorker::Write(const std::filesystem::path& path) {
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return (jobs_.empty() && !busy_) || failure_; });
-        RethrowFailure();
+        if (failure_) return failure_;
     }
     Stop();
-    animation_.Write(path);
+    return animation_.Write(path);
 }
 
 }  // namespace testbed

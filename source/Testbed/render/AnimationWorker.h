@@ -5,13 +5,13 @@
 
 #include <condition_variable>
 #include <deque>
-#include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "../host/Refusal.h"
 #include "WebpAnimation.h"
 
 namespace testbed {
@@ -24,13 +24,15 @@ public:
     AnimationWorker(const AnimationWorker&) = delete;
     AnimationWorker& operator=(const AnimationWorker&) = delete;
 
-    // Copies the frame into the queue. Throws the encoder's RenderError if an earlier frame failed.
-    void Add(const Image& frame, int durationMs);
+    // Copies the frame into the queue. Refused with the encoder's reason once an earlier
+    // frame failed: the thread hands its failure over as a value, and takes no more frames.
+    MaybeRefused Add(const Image& frame, int durationMs);
     int Width() const { return width_; }
     int Height() const { return height_; }
 
-    // Waits for every queued frame, then writes the file (see WebpAnimation::Write).
-    void Write(const std::filesystem::path& path);
+    // Waits for every queued frame, then writes the file (see WebpAnimation::Write); refused
+    // with the first frame's failure, or when the file cannot be written.
+    MaybeRefused Write(const std::filesystem::path& path);
 
 private:
     struct Job {
@@ -39,7 +41,6 @@ private:
     };
     void Run();
     void Stop();
-    void RethrowFailure();   // with the lock held
 
     WebpAnimation animation_;
     const int width_;
@@ -51,7 +52,7 @@ private:
     std::vector<Image> spare_;   // encoded frames' memory, reused for the next ones
     bool busy_ = false;          // = the thread is encoding a frame taken off the queue
     bool stopping_ = false;
-    std::exception_ptr failure_;
+    MaybeRefused failure_;       // the first frame the encoder refused, kept for the caller
     std::thread thread_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "RenderError.h"
@@ -12,12 +13,13 @@
 namespace testbed {
 
 Image ContactSheet(const std::vector<const Image*>& frames, ContactSheetLayout layout) {
-    if (frames.empty()) throw RenderError("contact sheet: no frames chosen");
+    // The caller's mistakes; only the scaler running out of memory is the machine's.
+    if (frames.empty()) throw std::invalid_argument("contact sheet: no frames chosen");
     if (layout.columns <= 0 || layout.cellWidth <= 0 || layout.gap < 0)
-        throw RenderError("contact sheet: columns and cell width must be positive");
+        throw std::invalid_argument("contact sheet: columns and cell width must be positive");
     int cellHeight = 1;
     for (const Image* frame : frames) {
-        if (!frame || frame->width <= 0 || frame->height <= 0) throw RenderError("contact sheet: empty frame");
+        if (!frame || frame->width <= 0 || frame->height <= 0) throw std::invalid_argument("contact sheet: empty frame");
         cellHeight = std::max(cellHeight, (frame->height * layout.cellWidth + frame->width / 2) / frame->width);
     }
     const int columns = std::min<int>(layout.columns, int(frames.size()));

@@ -14,8 +14,8 @@ struct ContactSheetLayout {
     int gap = 4;           // pixels between cells and around the edge
 };
 
-// Frames may differ in size; each is scaled to the cell width. Throws RenderError when there are
-// no frames or the layout is not positive.
+// Frames may differ in size; each is scaled to the cell width. Throws std::invalid_argument when
+// there are no frames or the layout is not positive, RenderError when the scaler fails.
 Image ContactSheet(const std::vector<const Image*>& frames, ContactSheetLayout layout = {});
 
 // Up to `count` frame numbers spread evenly over a run of `planned` frames, first and last

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include "RenderError.h"
@@ -12,10 +13,11 @@
 namespace testbed {
 
 Image FitPicture(const Image& picture, int width, int height) {
+    // The caller's mistake; only the scaler running out of memory is the machine's.
     if (picture.width <= 0 || picture.height <= 0 || width <= 0 || height <= 0)
-        throw RenderError("cannot fit a picture of " + std::to_string(picture.width) + "x" +
-                          std::to_string(picture.height) + " into " + std::to_string(width) + "x" +
-                          std::to_string(height));
+        throw std::invalid_argument("cannot fit a picture of " + std::to_string(picture.width) + "x" +
+                                    std::to_string(picture.height) + " into " + std::to_string(width) + "x" +
+                                    std::to_string(height));
     Image out(width, height);
     for (std::size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;   // opaque black
     const double scale = std::min(double(width) / picture.width, double(height) / picture.height);

@@ -6,7 +6,8 @@
 
 namespace testbed {
 
-// Throws RenderError for an empty picture or a size that is not positive.
+// Throws std::invalid_argument for an empty picture or a size that is not positive,
+// RenderError when the scaler fails.
 Image FitPicture(const Image& picture, int width, int height);
 
 }  // namespace testbed

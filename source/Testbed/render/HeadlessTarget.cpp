@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 
 #include "GlApi.h"
@@ -63,8 +64,8 @@ EGLDisplay AcquireDisplay() {
 
 HeadlessTarget::HeadlessTarget(int width, int height) : width_(width), height_(height) {
     if (width <= 0 || height <= 0)
-        throw RenderError("headless target size must be positive, got " + std::to_string(width) + "x" +
-                          std::to_string(height));
+        throw std::invalid_argument("headless target size must be positive, got " + std::to_string(width) +
+                                    "x" + std::to_string(height));
     EGLDisplay display = AcquireDisplay();
     display_ = display;
     try {
@@ -109,8 +110,8 @@ void HeadlessTarget::MakeCurrent() {
 
 void HeadlessTarget::Resize(int width, int height) {
     if (width <= 0 || height <= 0)
-        throw RenderError("headless target size must be positive, got " + std::to_string(width) + "x" +
-                          std::to_string(height));
+        throw std::invalid_argument("headless target size must be positive, got " + std::to_string(width) +
+                                    "x" + std::to_string(height));
     MakeCurrent();
     DestroyFramebuffer();
     width_ = width;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "RenderError.h"
@@ -56,10 +57,10 @@ void FilterRow(const Image& image, int y, int filter, std::uint8_t* into) {
 
 std::vector<std::uint8_t> EncodePng(const Image& image, PngSettings settings) {
     if (image.width <= 0 || image.height <= 0 || image.rgba.size() != std::size_t(image.width) * image.height * 4)
-        throw RenderError("cannot encode PNG: picture of " + std::to_string(image.width) + "x" +
+        throw std::invalid_argument("cannot encode PNG: picture of " + std::to_string(image.width) + "x" +
                           std::to_string(image.height) + " has " + std::to_string(image.rgba.size()) + " bytes");
     if (settings.compressionLevel < 0 || settings.compressionLevel > 9 || settings.filter < 0 || settings.filter > 2)
-        throw RenderError("cannot encode PNG: level " + std::to_string(settings.compressionLevel) + " (0-9) or filter " +
+        throw std::invalid_argument("cannot encode PNG: level " + std::to_string(settings.compressionLevel) + " (0-9) or filter " +
                           std::to_string(settings.filter) + " (0-2) out of range");
 
     z_stream z{};
@@ -104,19 +105,24 @@ std::vector<std::uint8_t> EncodePng(const Image& image, PngSettings settings) {
     return out;
 }
 
-void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, const char* what) {
+MaybeRefused WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, const char* what) {
+    const auto refuse = [&](int error) {
+        return Refuse({}, std::string("cannot write ") + what + " '" + path.string() + "': " + std::strerror(error),
+                      RefusalKind::File);
+    };
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) throw RenderError(std::string("cannot write ") + what + " '" + path.string() + "': " + std::strerror(errno));
+    if (!file) return refuse(errno);
+    // A full disk shows only when the buffered bytes go out, at the close.
     const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
     const int writeErrno = errno;
     const bool closed = std::fclose(file) == 0;
-    if (written != bytes.size() || !closed)
-        throw RenderError(std::string("cannot write ") + what + " '" + path.string() + "': " +
-                          std::strerror(written != bytes.size() ? writeErrno : errno));
+    if (written != bytes.size()) return refuse(writeErrno);
+    if (!closed) return refuse(errno);
+    return {};
 }
 
-void WritePng(const Image& image, const std::filesystem::path& path, PngSettings settings) {
-    WriteFileBytes(path, EncodePng(image, settings), "PNG");
+MaybeRefused WritePng(const Image& image, const std::filesystem::path& path, PngSettings settings) {
+    return WriteFileBytes(path, EncodePng(image, settings), "PNG");
 }
 
 }  // namespace testbed

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "../host/Refusal.h"
 #include "Image.h"
 
 namespace testbed {
@@ -19,12 +20,15 @@ struct PngSettings {
     int filter = 0;             // = PNG row filter for every row: 0 none, 1 sub, 2 up
 };
 
+// A picture without pixels or settings out of range are the caller's mistake
+// (std::invalid_argument); zlib failing to start or finish is the machine's (RenderError).
 std::vector<std::uint8_t> EncodePng(const Image& image, PngSettings settings = {});
 
-// Throws RenderError naming the path and the reason (e.g. "No such file or directory").
-void WritePng(const Image& image, const std::filesystem::path& path, PngSettings settings = {});
+// Refused when the file cannot be written (a missing folder, no permission, a full disk), naming
+// the path and the reason: "cannot write PNG 'out/frame.png': No such file or directory".
+MaybeRefused WritePng(const Image& image, const std::filesystem::path& path, PngSettings settings = {});
 
-// Writes bytes to a file, replacing it. Throws RenderError naming the path and the reason.
-void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, const char* what);
+// Writes bytes to a file, replacing it; `what` names the kind of file in the refusal.
+MaybeRefused WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, const char* what);
 
 }  // namespace testbed

@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "CanvasPass.h"
@@ -58,10 +59,11 @@ Renderer::~Renderer() { ShutdownImGuiBackend(); }
 
 void Renderer::Draw(const SceneFrame& frame, ImDrawData* ui, GlTarget& target) {
     const int w = target.Width(), h = target.Height();
+    // The caller's mistakes: the frame's size and the backend are ours to get right.
     if (frame.camera.width != w || frame.camera.height != h)
-        throw RenderError("camera is " + std::to_string(frame.camera.width) + "x" + std::to_string(frame.camera.height) +
+        throw std::invalid_argument("camera is " + std::to_string(frame.camera.width) + "x" + std::to_string(frame.camera.height) +
                           " but the render target is " + std::to_string(w) + "x" + std::to_string(h));
-    if (ui && !impl_->imguiContext) throw RenderError("ImGui draw data given but the ImGui backend is not initialised");
+    if (ui && !impl_->imguiContext) throw std::logic_error("ImGui draw data given but the ImGui backend is not initialised");
 
     Impl& s = *impl_;
     glDisable(GL_SCISSOR_TEST);
@@ -97,7 +99,7 @@ void Renderer::Draw(const SceneFrame& frame, ImDrawData* ui, GlTarget& target) {
 void Renderer::InitImGuiBackend() {
     if (impl_->imguiContext) return;
     ImGuiContext* context = ImGui::GetCurrentContext();
-    if (!context) throw RenderError("ImGui backend: no current ImGui context");
+    if (!context) throw std::logic_error("ImGui backend: no current ImGui context");
     // The backend finds GL through libGL.so.1 itself; with GLVND its entry points dispatch to
     // whichever context is current, EGL's included.
     if (!ImGui_ImplOpenGL3_Init("#version 330"))
@@ -106,7 +108,7 @@ void Renderer::InitImGuiBackend() {
 }
 
 void Renderer::BeginImGuiFrame() {
-    if (!impl_->imguiContext) throw RenderError("ImGui backend is not initialised");
+    if (!impl_->imguiContext) throw std::logic_error("ImGui backend is not initialised");
     ImGui_ImplOpenGL3_NewFrame();
 }
 

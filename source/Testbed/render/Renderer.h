@@ -24,7 +24,8 @@ public:
 
     // Draws one frame into `target`. `ui` may be null (no settings page this frame); when given, the
     // ImGui backend must have been initialised. The camera's size must equal the target's, or the
-    // canvas and the scene would not line up: throws RenderError otherwise.
+    // canvas and the scene would not line up: throws std::invalid_argument otherwise (a caller's
+    // mistake), RenderError when GL fails.
     void Draw(const SceneFrame& frame, ImDrawData* ui, GlTarget& target);
 
     // Dear ImGui's OpenGL3 backend for the *current* ImGui context (created by the UI side).

@@ -4,12 +4,19 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "PngFile.h"
 #include "RenderError.h"
 
 namespace testbed {
+
+namespace {
+
+Refusal WebpRefusal(std::string why) { return Refuse({}, "WebP: " + std::move(why), RefusalKind::File); }
+
+}  // namespace
 
 struct WebpAnimation::Encoder {
     WebPAnimEncoder* encoder = nullptr;
@@ -29,7 +36,8 @@ WebpAnimation::WebpAnimation(int width, int height, WebpOptions options)
     encoder_->config.lossless = options.lossless ? 1 : 0;
     encoder_->config.quality = options.quality;
     encoder_->config.method = options.method;
-    if (!WebPValidateConfig(&encoder_->config)) throw RenderError("WebP: invalid encoder settings");
+    // Settings out of range are the caller's mistake; the rest here is the library's or the machine's.
+    if (!WebPValidateConfig(&encoder_->config)) throw std::invalid_argument("WebP: invalid encoder settings");
     encoder_->encoder = WebPAnimEncoderNew(width, height, &animation);
     if (!encoder_->encoder)
         throw RenderError("WebP: cannot make an animation of " + std::to_string(width) + "x" + std::to_string(height));
@@ -37,46 +45,50 @@ WebpAnimation::WebpAnimation(int width, int height, WebpOptions options)
 
 WebpAnimation::~WebpAnimation() = default;
 
-void WebpAnimation::Add(const Image& frame, int durationMs) {
-    if (finished_) throw RenderError("WebP: frame added after the animation was finished");
+MaybeRefused WebpAnimation::Add(const Image& frame, int durationMs) {
+    if (finished_) return WebpRefusal("frame added after the animation was finished");
     if (frame.width != width_ || frame.height != height_)
-        throw RenderError("WebP: frame of " + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
-                          " in an animation of " + std::to_string(width_) + "x" + std::to_string(height_));
+        return WebpRefusal("frame of " + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
+                           " in an animation of " + std::to_string(width_) + "x" + std::to_string(height_));
     WebPPicture picture;
-    if (!WebPPictureInit(&picture)) throw RenderError("WebP: encoder library version mismatch");
+    if (!WebPPictureInit(&picture)) return WebpRefusal("encoder library version mismatch");
     picture.use_argb = 1;
     picture.width = frame.width;
     picture.height = frame.height;
     if (!WebPPictureImportRGBA(&picture, frame.rgba.data(), frame.width * 4)) {
         WebPPictureFree(&picture);
-        throw RenderError("WebP: out of memory importing a frame");
+        return WebpRefusal("out of memory importing a frame");
     }
     const int ok = WebPAnimEncoderAdd(encoder_->encoder, &picture, timestampMs_, &encoder_->config);
     WebPPictureFree(&picture);
     if (!ok)
-        throw RenderError(std::string("WebP: cannot add frame ") + std::to_string(frames_) + ": " +
-                          WebPAnimEncoderGetError(encoder_->encoder));
+        return WebpRefusal("cannot add frame " + std::to_string(frames_) + ": " +
+                           WebPAnimEncoderGetError(encoder_->encoder));
     timestampMs_ += durationMs;
     ++frames_;
+    return {};
 }
 
-std::vector<std::uint8_t> WebpAnimation::Finish() {
-    if (finished_) throw RenderError("WebP: animation already finished");
-    if (frames_ == 0) throw RenderError("WebP: an animation needs at least one frame");
+Checked<std::vector<std::uint8_t>> WebpAnimation::Finish() {
+    if (finished_) return WebpRefusal("animation already finished");
+    if (frames_ == 0) return WebpRefusal("an animation needs at least one frame");
     finished_ = true;
     // A last, empty call closes the final frame's duration.
     if (!WebPAnimEncoderAdd(encoder_->encoder, nullptr, timestampMs_, nullptr))
-        throw RenderError(std::string("WebP: cannot close the animation: ") + WebPAnimEncoderGetError(encoder_->encoder));
+        return WebpRefusal(std::string("cannot close the animation: ") + WebPAnimEncoderGetError(encoder_->encoder));
     WebPData data;
     WebPDataInit(&data);
     if (!WebPAnimEncoderAssemble(encoder_->encoder, &data))
-        throw RenderError(std::string("WebP: cannot assemble the animation: ") +
-                          WebPAnimEncoderGetError(encoder_->encoder));
+        return WebpRefusal(std::string("cannot assemble the animation: ") + WebPAnimEncoderGetError(encoder_->encoder));
     std::vector<std::uint8_t> bytes(data.bytes, data.bytes + data.size);
     WebPDataClear(&data);
     return bytes;
 }
 
-void WebpAnimation::Write(const std::filesystem::path& path) { WriteFileBytes(path, Finish(), "WebP animation"); }
+MaybeRefused WebpAnimation::Write(const std::filesystem::path& path) {
+    Checked<std::vector<std::uint8_t>> bytes = Finish();
+    if (!bytes) return bytes.refusal();
+    return WriteFileBytes(path, *bytes, "WebP animation");
+}
 
 }  // namespace testbed

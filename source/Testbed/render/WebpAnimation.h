@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "../host/Refusal.h"
 #include "Image.h"
 
 namespace testbed {
@@ -19,22 +20,24 @@ struct WebpOptions {
 
 class WebpAnimation {
 public:
-    // All frames must be width x height. Throws RenderError if the encoder cannot be made.
+    // All frames must be width x height. Throws RenderError if the encoder cannot be made (a
+    // library of another version, no memory): the machine's failure, not the user's.
     WebpAnimation(int width, int height, WebpOptions options = {});
     ~WebpAnimation();
     WebpAnimation(const WebpAnimation&) = delete;
     WebpAnimation& operator=(const WebpAnimation&) = delete;
 
-    // Adds a frame that is shown for `durationMs` milliseconds.
-    void Add(const Image& frame, int durationMs);
+    // Adds a frame that is shown for `durationMs` milliseconds; refused for a frame of another
+    // size, after Finish, or when the encoder gives up on it.
+    MaybeRefused Add(const Image& frame, int durationMs);
     int FrameCount() const { return frames_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
 
     // The finished file's bytes; the animation takes no more frames afterwards.
-    std::vector<std::uint8_t> Finish();
-    // Finish() and write; throws RenderError naming the path and the reason.
-    void Write(const std::filesystem::path& path);
+    Checked<std::vector<std::uint8_t>> Finish();
+    // Finish() and write; refused naming the path and the reason when the file cannot be written.
+    MaybeRefused Write(const std::filesystem::path& path);
 
 private:
     struct Encoder;

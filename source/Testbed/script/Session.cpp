@@ -28,6 +28,10 @@ void Session::AddFrameObserver(std::function<void(Session&)> observer) {
     frameObservers_.push_back(std::move(observer));
 }
 
+void Session::FailFrame(Refusal refusal) {
+    if (!observerFailure_) observerFailure_ = std::move(refusal);
+}
+
 void Session::AddConsoleObserver(std::function<void(const std::string&)> observer) {
     consoleObservers_.push_back(std::move(observer));
 }
@@ -74,9 +78,11 @@ MaybeRefused Session::RunFrame(int64_t step) {
     }
     host_.RenderFrame();
     for (auto& observer : frameObservers_) observer(*this);
+    MaybeRefused failed = std::exchange(observerFailure_, std::nullopt);
+    if (failed && !frameFailure_) frameFailure_ = failed;
     Flush();
     if (frameEnd_) frameEnd_();
-    return {};
+    return failed;
 }
 
 std::string Session::ResolvePluginPath(const std::string& nameOrPath) const {

@@ -11,7 +11,6 @@
 
 #include "../host/Host.h"
 #include "../host/Refusal.h"
-#include "../host/Refusal.h"
 #include "../loader/PluginLoader.h"
 #include "DrawLog.h"
 #include "WorldPlay.h"
@@ -71,6 +70,11 @@ public:
 
     // Called after each frame is drawn, while its canvas calls are still in the journal.
     void AddFrameObserver(std::function<void(Session&)> observer);
+    // An observer that could not do its part of the frame (a picture that cannot be written)
+    // reports it here: the frame finishes, then RunFrame returns the refusal, so a `frames`
+    // line stops at that frame; a frame whose result nobody reads refuses its line at the end
+    // (see TakeFrameFailure). The first report of a frame counts.
+    void FailFrame(Refusal refusal);
     // Called with every console answer, after it is logged (a live window shows the last few).
     void AddConsoleObserver(std::function<void(const std::string&)> observer);
 
@@ -91,6 +95,7 @@ private:
     std::function<void()> frameEnd_;
     WorldPlay play_;
     MaybeRefused frameFailure_;
+    MaybeRefused observerFailure_;  // reported by an observer during the frame under way
     bool halted_ = false;
     std::vector<std::function<void(const std::string&)>> consoleObservers_;
 };
