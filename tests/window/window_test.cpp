@@ -190,6 +190,14 @@ TEST_F(LiveWindow, PauseHoldsTheGameAndStepRunsExactlyOneFrame) {
     EXPECT_TRUE(headless.compare(0, log.size(), log) == 0) << "the window's log is no prefix of the headless log";
 }
 
+// A picture asked for on quitting that cannot be written: said by name and reason, the window
+// still closes, and the exit status is that of an output that cannot be written.
+TEST_F(LiveWindow, ScreenshotThatCannotBeWrittenIsSaidAndFailsTheExitStatus) {
+    EXPECT_EQ(RunWindow("--window-frames 3 --window-screenshot /dev/full"), 2) << Stderr();
+    EXPECT_NE(Stderr().find("testbed: cannot write PNG '/dev/full': No space left on device\n"), std::string::npos)
+        << Stderr();
+}
+
 TEST_F(LiveWindow, RestartRunsAFreshSessionFromTheTopOfTheScript) {
     ASSERT_EQ(RunWindow("--window-keys 20:r --window-frames 25 --log " + dir_ + "/log.jsonl"), 0) << Stderr();
     const std::string log = Slurp(dir_ + "/log.jsonl");

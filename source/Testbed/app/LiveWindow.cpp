@@ -97,6 +97,7 @@ private:
     Stop stop_ = Stop::None;
     bool lastRunRefused_ = false;
     bool lastRunViolated_ = false;  // a plug-in broke one of the host's rules in the last run
+    MaybeRefused screenshotFailed_;  // the picture asked for on quitting could not be written
     SceneFrame scene_;  // the picture of the last game frame (or of the last redraw)
     StatusFacts facts_;
 
@@ -112,6 +113,7 @@ LiveWindow::LiveWindow(const LiveWindowOptions& options)
 
 int LiveWindow::Run() {
     while (PlayOnce()) console_.Add("-- restarted from the top of the script --");
+    if (screenshotFailed_) return screenshotFailed_->ExitStatus();
     return lastRunRefused_ || lastRunViolated_ ? 1 : 0;
 }
 
@@ -259,7 +261,14 @@ void LiveWindow::SaveScreenshot() {
     DrawPicture();  // the last picture again, into the back buffer, where it can be read
     std::error_code ignored;
     if (options_.screenshot.has_parent_path()) std::filesystem::create_directories(options_.screenshot.parent_path(), ignored);
-    WritePng(window_.ReadPixels(), options_.screenshot);
+    // A picture that cannot be written is said on the console and fails the exit status; the
+    // window still closes as asked.
+    if (MaybeRefused refused = WritePng(window_.ReadPixels(), options_.screenshot)) {
+        console_.Add(refused->Message());
+        std::fprintf(stderr, "testbed: %s\n", refused->Message().c_str());
+        screenshotFailed_ = std::move(refused);
+        return;
+    }
     std::fprintf(stderr, "testbed: the window's picture is in %s\n", options_.screenshot.c_str());
 }
 
@@ -348,6 +357,8 @@ bool LiveWindow::PlayOnce() {
 // [SECTION] Entry point
 
 int RunLiveWindow(const LiveWindowOptions& options) {
+    // No display, no GL context, a framebuffer GL leaves incomplete: the machine's failures,
+    // thrown where GL or GLFW reports them and said here.
     try {
         LiveWindow window(options);
         return window.Run();
