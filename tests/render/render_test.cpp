@@ -225,6 +225,23 @@ TEST_F(RenderTest, OverlappingRingSegmentsLeaveNoGapAndFrameRepeatsExactly) {
     EXPECT_TRUE(image.rgba == again.rgba) << "the same frame drew different pixels";
 }
 
+// Each frame clears depth only where it tests it: whatever an earlier frame left in the depth
+// buffer must hide nothing in the next one.
+TEST_F(RenderTest, FrameDoesNotDependOnTheFrameBefore) {
+    const SceneFrame frame = SampleScene();
+    const Image alone = Render(frame);
+    // A car close to the eye, right in front of where the ball is, and nothing else.
+    SceneFrame before = frame;
+    before.ball.reset();
+    const Vector eye = frame.camera.location;
+    before.cars = {Standing(eye + (*frame.ball - eye) * 0.25f, 90.0f, true)};
+    const Image blocking = Render(before);
+    const Vector2F ball = frame.camera.Project(*frame.ball);
+    ASSERT_FALSE(Near(At(blocking, ball), At(alone, ball), 12)) << "the car must cover the ball's pixels";
+    const Image after = Render(frame);
+    EXPECT_TRUE(after.rgba == alone.rgba) << "the frame before changed this frame's pixels";
+}
+
 TEST_F(RenderTest, ImGuiDrawDataIsDrawnOverTheFrame) {
     ImGuiContext* context = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();

@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -21,6 +22,7 @@ struct Renderer::Impl {
     ~Impl() { DestroySceneBuffer(); }
 
     void EnsureSceneBuffer(int w, int h);
+    void SampleFontTexelsExactly();
     void DestroySceneBuffer();
 
     ScenePass scene;
@@ -33,7 +35,21 @@ struct Renderer::Impl {
     int sceneWidth = 0;
     int sceneHeight = 0;
     ImGuiContext* imguiContext = nullptr;   // whose backend we started; null = none
+    GLuint nearestFontTexture = 0;          // the font texture last switched to nearest texels
 };
+
+// The UI's text and shapes sit on whole pixels, one texel to a pixel, so each pixel centre
+// falls on a texel centre of the font texture, where a bilinear filter returns that texel
+// alone. Nearest sampling gives the same pixels for a quarter of the texture reads; the
+// backend makes the texture with a bilinear filter, so it is switched once per texture.
+void Renderer::Impl::SampleFontTexelsExactly() {
+    const auto texture = GLuint(reinterpret_cast<std::uintptr_t>(ImGui::GetIO().Fonts->TexID));
+    if (texture == 0 || texture == nearestFontTexture) return;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    nearestFontTexture = texture;
+}
 
 void Renderer::Impl::EnsureSceneBuffer(int w, int h) {
     if (sceneFramebuffer && w == sceneWidth && h == sceneHeight) return;
@@ -88,6 +104,7 @@ void Renderer::Draw(const SceneFrame& frame, ImDrawData* ui, GlTarget& target) {
         // The picture is opaque and stays so: the UI blends into the colour only. (Clearing
         // the alpha back afterwards would cost a full-screen pass on a software rasteriser.)
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+        s.SampleFontTexelsExactly();
         ImGui_ImplOpenGL3_RenderDrawData(ui);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     }
@@ -121,6 +138,7 @@ void Renderer::ShutdownImGuiBackend() {
     ImGui_ImplOpenGL3_Shutdown();
     ImGui::SetCurrentContext(current);
     impl_->imguiContext = nullptr;
+    impl_->nearestFontTexture = 0;   // the backend deleted it; its name may come back
 }
 
 bool Renderer::ImGuiBackendReady() const { return impl_->imguiContext != nullptr; }

@@ -1,6 +1,6 @@
 // The 3-D scene: sky and pitch in one full-screen pass, kept until the camera moves, the
-// ball's shadow on a square of ground, the ball ray-traced on a single quad, the cars as lit
-// boxes. Edges are smoothed in the shaders themselves (no multisampling):
+// ball's shadow on an octagon of ground, the ball ray-traced on a single octagon, the cars as
+// boxes lit per face, all in one draw. Edges are smoothed in the shaders themselves (no multisampling):
 // the grid, the pitch's border and the ball's outline each compute how much of a pixel they
 // cover from the screen-space rate of change of their own distance.
 //
@@ -11,6 +11,7 @@
 // [SECTION] Drawing
 #include "ScenePass.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -22,6 +23,9 @@
 #include "SceneLook.h"
 
 namespace testbed {
+
+// The ball's shader raises to this power by squaring.
+static_assert(look::kShininess == 40.0f, "the ball's fragment shader computes x^40 as x^32 * x^8");
 
 namespace {
 
@@ -49,6 +53,11 @@ vec4 ProjectWorld(vec3 world) {
     vec3 d = world - uEye;
     float depth = dot(d, uForward);
     return vec4(uScale.x * dot(d, uRight), uScale.y * dot(d, uUp), uDepthMap.x * depth + uDepthMap.y, depth);
+}
+// Corner `i` (0-7) of the regular octagon drawn around the unit circle, in fan order.
+vec2 OctagonCorner(int i) {
+    float angle = (float(i) + 0.5) * 0.78539816;
+    return vec2(cos(angle), sin(angle)) * 1.0823922;   // 1 / cos(pi / 8)
 }
 )";
 
@@ -134,22 +143,26 @@ void main() {
 // fog is s B + (1 - s) f h, which the blend (ONE, SRC_ALPHA) makes from (1 - s) f h and s.
 const char* const kShadowVertex = R"(
 uniform vec4 uBall;        // xyz centre, w radius
+uniform vec3 uHorizon;
+uniform float uFog;
 out vec2 vGround;
+out vec3 vFogged;          // the fog's share of the horizon colour here
 void main() {
     float gap = max(uBall.z - uBall.w, 0.0);
     float radius = uBall.w * (0.9 + gap / 900.0);
-    vec2 corner = vec2((gl_VertexID & 1) != 0 ? 1.0 : -1.0, (gl_VertexID & 2) != 0 ? 1.0 : -1.0);
-    vGround = uBall.xy + corner * radius;
+    vGround = uBall.xy + OctagonCorner(gl_VertexID) * radius;
+    // Across the shadow's few hundred units the fog hardly changes: it is taken at the corners.
+    float fog = clamp(length(vec3(vGround, 0.0) - uEye) / uFog, 0.0, 1.0);
+    vFogged = fog * sqrt(fog) * uHorizon;
     gl_Position = ProjectWorld(vec3(vGround, 0.0));
 }
 )";
 
 const char* const kShadowFragment = R"(
 in vec2 vGround;
+in vec3 vFogged;
 uniform vec4 uBall;
-uniform vec3 uHorizon;
 uniform vec2 uPitchHalf;
-uniform float uFog;
 out vec4 outColor;
 void main() {
     if (any(greaterThan(abs(vGround), uPitchHalf))) discard;
@@ -157,16 +170,16 @@ void main() {
     float radius = uBall.w * (0.9 + gap / 900.0);
     float strength = 0.55 * clamp(1.0 - gap / 1800.0, 0.15, 1.0);
     float shade = 1.0 - strength * (1.0 - smoothstep(radius * 0.35, radius, length(vGround - uBall.xy)));
-    float fog = clamp(length(vec3(vGround, 0.0) - uEye) / uFog, 0.0, 1.0);
-    outColor = vec4((1.0 - shade) * fog * sqrt(fog) * uHorizon, shade);
+    outColor = vec4((1.0 - shade) * vFogged, shade);
 }
 )";
 
-// The ball: a square facing the eye, large enough to hold the sphere's outline plus two
-// pixels, on which every fragment casts its own ray at the exact sphere.
+// The ball: an octagon facing the eye, large enough to hold the sphere's outline plus two
+// pixels, on which every fragment casts its own ray at the exact sphere. (An octagon around
+// the outline has a sixth fewer pixels to shade than a square.)
 const char* const kBallVertex = R"(
 uniform vec4 uSphere;     // centre and radius
-out vec3 vWorld;
+out vec3 vRay;            // from the eye to the point on the octagon
 void main() {
     vec3 toBall = uSphere.xyz - uEye;
     float distance = length(toBall);
@@ -174,77 +187,77 @@ void main() {
     vec3 side = normalize(abs(view.z) < 0.99 ? cross(view, vec3(0.0, 0.0, 1.0)) : cross(view, vec3(1.0, 0.0, 0.0)));
     vec3 up = cross(side, view);
     float r = uSphere.w;
-    // The outline's radius in the square's plane (the cone from the eye that grazes the sphere),
+    // The outline's radius in the octagon's plane (the cone from the eye that grazes the sphere),
     // widened by two pixels for the soft edge.
     float extent = r * distance / sqrt(max(distance * distance - r * r, 1.0e-6)) + 2.0 * distance / uFocal;
-    vec2 corner = vec2((gl_VertexID & 1) != 0 ? 1.0 : -1.0, (gl_VertexID & 2) != 0 ? 1.0 : -1.0);
-    vWorld = uSphere.xyz + (side * corner.x + up * corner.y) * extent;
-    gl_Position = ProjectWorld(vWorld);
+    vec2 corner = OctagonCorner(gl_VertexID);
+    vRay = toBall + (side * corner.x + up * corner.y) * extent;
+    gl_Position = ProjectWorld(uEye + vRay);
 }
 )";
 
-// The shading is the formula of look::ShadeBall; keep the two together.
+// The shading is the formula of look::ShadeBall; keep the two together. The highlight's
+// power of kShininess (40) is taken by squaring: x^40 = x^32 * x^8.
 const char* const kBallFragment = R"(
-in vec3 vWorld;
+in vec3 vRay;
 uniform vec4 uSphere;       // centre and radius
 uniform vec3 uColor;
 uniform vec3 uSun;          // unit vector towards the sun
 uniform vec2 uAmbient;      // (facing down, facing up)
 uniform float uDiffuse;
-uniform vec2 uSpecular;     // (strength, shininess)
+uniform float uSpecular;    // strength of the highlight
 out vec4 outColor;
 void main() {
-    vec3 d = normalize(vWorld - uEye);
+    vec3 d = vRay * inversesqrt(dot(vRay, vRay));
     vec3 fromCentre = uEye - uSphere.xyz;
     float b = dot(fromCentre, d);
-    float miss = length(cross(fromCentre, d));   // how far the ray passes from the centre
+    // How far the ray passes from the centre, squared.
+    float miss2 = max(dot(fromCentre, fromCentre) - b * b, 0.0);
+    float miss = sqrt(miss2);
     // Coverage of the outline: the distance past the rim in pixels, smoothed over one pixel.
     float coverage = clamp((uSphere.w - miss) / max(fwidth(miss), 1.0e-6) + 0.5, 0.0, 1.0);
     if (coverage <= 0.0) discard;
     // Rays that only graze the rim are shaded at the rim.
-    float t = -b - sqrt(max(uSphere.w * uSphere.w - miss * miss, 0.0));
-    vec3 hit = uEye + d * t;
-    if (hit.z < 0.0) discard;   // under the pitch
-    vec3 n = normalize(hit - uSphere.xyz);
-    vec3 e = -d;
+    float t = -b - sqrt(max(uSphere.w * uSphere.w - miss2, 0.0));
+    vec3 toHit = d * t;
+    if (uEye.z + toHit.z < 0.0) discard;   // under the pitch
+    vec3 n = (toHit + fromCentre) / max(miss, uSphere.w);   // unit length on the sphere
     float ambient = mix(uAmbient.x, uAmbient.y, n.z * 0.5 + 0.5);
     float diffuse = uDiffuse * max(dot(n, uSun), 0.0);
-    vec3 h = normalize(uSun + e);
-    float specular = uSpecular.x * pow(max(dot(n, h), 0.0), uSpecular.y);
+    vec3 h = normalize(uSun - d);
+    float x = max(dot(n, h), 0.0);
+    float x2 = x * x;
+    float x4 = x2 * x2;
+    float x8 = x4 * x4;
+    float x32 = x8 * x8;
+    x32 *= x32;
+    float specular = uSpecular * x32 * x8;
     outColor = vec4(min(uColor * (ambient + diffuse) + specular, vec3(1.0)), coverage);
-    gl_FragDepth = DepthOf(dot(hit - uEye, uForward));
+    gl_FragDepth = DepthOf(dot(toHit, uForward));
 }
 )";
 
+// Boxes arrive in world space, each face with its colour already lit (a flat face has one
+// normal, so its light is worked out once per face on the CPU, by LitFace).
 const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
-out vec3 vNormal;
+layout(location = 1) in vec3 aColor;
+out vec3 vColor;
 out float vHeight;
 void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
-    vNormal = uNormalMatrix * aNormal;
-    vHeight = world.z;
-    gl_Position = ProjectWorld(world.xyz);
+    vColor = aColor;
+    vHeight = aPosition.z;
+    gl_Position = ProjectWorld(aPosition);
 }
 )";
 
 const char* const kLitFragment = R"(
-in vec3 vNormal;
+in vec3 vColor;
 in float vHeight;
-uniform vec3 uColor;
-uniform vec3 uSun;          // unit vector towards the sun
-uniform vec2 uAmbient;      // (facing down, facing up)
-uniform float uDiffuse;
 out vec4 outColor;
 void main() {
     if (vHeight < 0.0) discard;   // under the pitch
-    vec3 n = normalize(vNormal);
-    float ambient = mix(uAmbient.x, uAmbient.y, n.z * 0.5 + 0.5);
-    float diffuse = uDiffuse * max(dot(n, uSun), 0.0);
-    outColor = vec4(min(uColor * (ambient + diffuse), vec3(1.0)), 1.0);
+    outColor = vec4(vColor, 1.0);
 }
 )";
 
@@ -255,36 +268,50 @@ std::string PixelWithCamera(const char* body) {
 
 // [SECTION] Meshes
 
-// Unit cube centred on the origin, each face with its own normal.
-void BuildBox(GlMesh& mesh) {
-    std::vector<float> v;
-    std::vector<unsigned> idx;
-    for (int axis = 0; axis < 3; ++axis)
-        for (int sign = -1; sign <= 1; sign += 2) {
-            const int u = (axis + 1) % 3, w = (axis + 2) % 3;
-            const unsigned base = unsigned(v.size() / 6);
-            for (int corner = 0; corner < 4; ++corner) {
-                float p[3], n[3] = {0, 0, 0};
-                p[axis] = 0.5f * float(sign);
-                p[u] = (corner & 1) ? 0.5f : -0.5f;
-                p[w] = (corner & 2) ? 0.5f : -0.5f;
-                n[axis] = float(sign);
-                v.insert(v.end(), {p[0], p[1], p[2], n[0], n[1], n[2]});
-            }
-            idx.insert(idx.end(), {base, base + 1, base + 3, base, base + 3, base + 2});
-        }
+constexpr int kFloatsPerBoxVertex = 6;   // position, colour
+
+// The box meshes take their vertices from one buffer, refilled every frame.
+void SetUpBoxMesh(GlMesh& mesh) {
     glBindVertexArray(mesh.vertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, mesh.vertices);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(unsigned)), idx.data(), GL_STATIC_DRAW);
-    const GLsizei stride = GLsizei(6 * sizeof(float));
+    const GLsizei stride = GLsizei(kFloatsPerBoxVertex * sizeof(float));
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
     glBindVertexArray(0);
-    mesh.indexCount = GLsizei(idx.size());
+}
+
+// The colour of a flat face of colour c whose outward unit normal is n: sky or ground ambient
+// by how far it faces up, plus the sun.
+look::Rgb LitFace(look::Rgb c, const float n[3]) {
+    float sun[3];
+    look::SunDirection(sun);
+    const float ambient = look::kAmbientGround + (look::kAmbientSky - look::kAmbientGround) * (n[2] * 0.5f + 0.5f);
+    const float k = ambient + look::kDiffuse * std::max(n[0] * sun[0] + n[1] * sun[1] + n[2] * sun[2], 0.0f);
+    return {std::min(c.r * k, 1.0f), std::min(c.g * k, 1.0f), std::min(c.b * k, 1.0f)};
+}
+
+// Appends the six faces of a box, four corners and two triangles each.
+void AppendBox(const BoxPart& box, std::vector<float>& vertices, std::vector<unsigned>& indices) {
+    const Vector axes[3] = {box.forward, box.side, box.up};
+    const float half[3] = {box.length * 0.5f, box.width * 0.5f, box.height * 0.5f};
+    for (int axis = 0; axis < 3; ++axis)
+        for (int sign = -1; sign <= 1; sign += 2) {
+            const int u = (axis + 1) % 3, w = (axis + 2) % 3;
+            const Vector normal = axes[axis] * float(sign);
+            const float n[3] = {normal.X, normal.Y, normal.Z};
+            const look::Rgb c = LitFace({box.r, box.g, box.b}, n);
+            const Vector face = box.centre + normal * half[axis];
+            const unsigned base = unsigned(vertices.size() / kFloatsPerBoxVertex);
+            for (int corner = 0; corner < 4; ++corner) {
+                const Vector p = face + axes[u] * ((corner & 1) ? half[u] : -half[u]) +
+                                 axes[w] * ((corner & 2) ? half[w] : -half[w]);
+                vertices.insert(vertices.end(), {p.X, p.Y, p.Z, c.r, c.g, c.b});
+            }
+            indices.insert(indices.end(), {base, base + 1, base + 3, base, base + 3, base + 2});
+        }
 }
 
 void SetRgb(GLint location, look::Rgb c) { glUniform3f(location, c.r, c.g, c.b); }
@@ -300,7 +327,7 @@ void SetLight(const GlProgram& program) {
 // The boxes a car is drawn with: its hitbox, a darker cabin set back from the nose so that a
 // car's heading reads at a glance, and four dark wheels under the wheels' face, reaching the
 // floor when the car stands at its resting height.
-std::vector<BoxPart> CarParts(const CarPose& car) {
+void AppendCarParts(const CarPose& car, std::vector<BoxPart>& parts) {
     const look::Rgb body = car.local ? look::kCarLocal : look::kCarOther;
     // A point given in the car's own frame (X forward, Y across, Z up), in the world.
     auto at = [&](float x, float y, float z) { return car.location + car.forward * x + car.side * y + car.up * z; };
@@ -309,17 +336,105 @@ std::vector<BoxPart> CarParts(const CarPose& car) {
                        body.r * shade, body.g * shade, body.b * shade};
     };
     const Vector box = SceneFrame::kCarBoxCentre;
-    std::vector<BoxPart> parts = {
+    parts.insert(parts.end(), {
         part(at(box.X, box.Y, box.Z), SceneFrame::kCarLength, SceneFrame::kCarWidth, SceneFrame::kCarHeight, 1.0f),
         part(at(box.X - 0.14f * SceneFrame::kCarLength, box.Y, box.Z + SceneFrame::kCarHeight * 0.5f + 9.0f),
-             SceneFrame::kCarLength * 0.45f, SceneFrame::kCarWidth * 0.82f, 18.0f, 0.55f)};
+             SceneFrame::kCarLength * 0.45f, SceneFrame::kCarWidth * 0.82f, 18.0f, 0.55f)});
     constexpr float kWheelLength = 26.0f, kWheelWidth = 12.0f, kWheelHeight = 24.0f;
     const float wheelZ = -17.0f + kWheelHeight * 0.5f;   // bottoms on the floor at the resting height
     for (float x : {box.X + 38.0f, box.X - 38.0f})
         for (float y : {-(SceneFrame::kCarWidth - kWheelWidth) * 0.5f, (SceneFrame::kCarWidth - kWheelWidth) * 0.5f})
             parts.push_back({at(x, y, wheelZ), car.forward, car.side, car.up, kWheelLength, kWheelWidth, kWheelHeight,
                              0.08f, 0.08f, 0.09f});
-    return parts;
+}
+
+// An eye inside the ball sees nothing of it.
+bool EyeInsideBall(const Camera& camera, Vector ball, float radius) {
+    const double dx = double(ball.X) - camera.location.X, dy = double(ball.Y) - camera.location.Y,
+                 dz = double(ball.Z) - camera.location.Z;
+    return dx * dx + dy * dy + dz * dz <= double(radius) * radius * 1.0001;
+}
+
+// The screen rectangle, in whole pixels with Y down, that holds every point added to it as
+// the camera projects it. A point too near the eye (or behind it) stretches it to the whole
+// screen, since its neighbours may then land anywhere.
+class ScreenBounds {
+public:
+    explicit ScreenBounds(const Camera& camera)
+        : camera_(camera), axes_(camera.Axes()), focal_(camera.FocalPixels()) {}
+
+    void Add(Vector p) {
+        const Camera::Basis& b = axes_;
+        const double d[3] = {double(p.X) - camera_.location.X, double(p.Y) - camera_.location.Y,
+                             double(p.Z) - camera_.location.Z};
+        const double depth = d[0] * b.forward[0] + d[1] * b.forward[1] + d[2] * b.forward[2];
+        if (!(depth > kNear)) {
+            whole_ = true;
+            return;
+        }
+        const double x = camera_.width / 2.0 + focal_ * (d[0] * b.right[0] + d[1] * b.right[1] + d[2] * b.right[2]) / depth;
+        const double y = camera_.height / 2.0 - focal_ * (d[0] * b.up[0] + d[1] * b.up[1] + d[2] * b.up[2]) / depth;
+        minX_ = std::min(minX_, x);
+        maxX_ = std::max(maxX_, x);
+        minY_ = std::min(minY_, y);
+        maxY_ = std::max(maxY_, y);
+    }
+    // The eight corners of a box.
+    void AddBox(const BoxPart& box) {
+        for (int corner = 0; corner < 8; ++corner) {
+            const float l = (corner & 1 ? 0.5f : -0.5f) * box.length, w = (corner & 2 ? 0.5f : -0.5f) * box.width,
+                        h = (corner & 4 ? 0.5f : -0.5f) * box.height;
+            Add(box.centre + box.forward * l + box.side * w + box.up * h);
+        }
+    }
+
+    struct Pixels {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;   // x0 <= x < x1, y0 <= y < y1
+        bool Empty() const { return x0 >= x1 || y0 >= y1; }
+    };
+    // Widened by a pixel on each side for the rasteriser's rounding, cut to the screen.
+    Pixels Rectangle() const {
+        if (whole_) return {0, 0, camera_.width, camera_.height};
+        if (minX_ > maxX_) return {};
+        auto cut = [](double v, int limit) { return int(std::clamp(v, 0.0, double(limit))); };
+        return {cut(std::floor(minX_) - 1.0, camera_.width), cut(std::floor(minY_) - 1.0, camera_.height),
+                cut(std::ceil(maxX_) + 1.0, camera_.width), cut(std::ceil(maxY_) + 1.0, camera_.height)};
+    }
+
+private:
+    const Camera& camera_;
+    Camera::Basis axes_;
+    double focal_;
+    bool whole_ = false;
+    double minX_ = HUGE_VAL, maxX_ = -HUGE_VAL, minY_ = HUGE_VAL, maxY_ = -HUGE_VAL;
+};
+
+// The corners of the octagon the ball is drawn on, as the ball's vertex shader places them
+// (its outline widened a little more, for the rounding between the two computations).
+std::array<Vector, 8> BallOctagon(const Camera& camera, Vector ball, float radius) {
+    const double toBall[3] = {double(ball.X) - camera.location.X, double(ball.Y) - camera.location.Y,
+                              double(ball.Z) - camera.location.Z};
+    const double distance = std::sqrt(toBall[0] * toBall[0] + toBall[1] * toBall[1] + toBall[2] * toBall[2]);
+    const double view[3] = {toBall[0] / distance, toBall[1] / distance, toBall[2] / distance};
+    // side = view x Z (or view x X when looking almost straight up or down), up = side x view
+    double side[3] = {view[1], -view[0], 0.0};
+    if (std::abs(view[2]) >= 0.99) side[0] = 0.0, side[1] = view[2], side[2] = -view[1];
+    const double sideLength = std::sqrt(side[0] * side[0] + side[1] * side[1] + side[2] * side[2]);
+    for (double& c : side) c /= sideLength;
+    const double up[3] = {side[1] * view[2] - side[2] * view[1], side[2] * view[0] - side[0] * view[2],
+                          side[0] * view[1] - side[1] * view[0]};
+    const double r = radius;
+    const double outline = r * distance / std::sqrt(std::max(distance * distance - r * r, 1.0e-6)) +
+                           2.0 * distance / camera.FocalPixels();
+    const double reach = outline * 1.0823922 * 1.01;
+    std::array<Vector, 8> corners;
+    for (int i = 0; i < 8; ++i) {
+        const double angle = (i + 0.5) * std::numbers::pi / 4.0;
+        const double x = std::cos(angle) * reach, y = std::sin(angle) * reach;
+        corners[std::size_t(i)] = {float(ball.X + side[0] * x + up[0] * y), float(ball.Y + side[1] * x + up[1] * y),
+                                   float(ball.Z + side[2] * x + up[2] * y)};
+    }
+    return corners;
 }
 
 }  // namespace
@@ -331,7 +446,7 @@ ScenePass::ScenePass()
       shadow_("ball shadow", WithCamera(kShadowVertex), PixelWithCamera(kShadowFragment)),
       ball_("ball", WithCamera(kBallVertex), PixelWithCamera(kBallFragment)),
       lit_("lit", WithCamera(kLitVertex), PixelWithCamera(kLitFragment)) {
-    BuildBox(box_);
+    SetUpBoxMesh(box_);
 }
 
 ScenePass::~ScenePass() { ReleaseBackdrop(); }
@@ -354,21 +469,6 @@ void ScenePass::SetCamera(const GlProgram& program, const Camera& camera) const 
                 float(-2.0 * kFar * kNear / (kFar - kNear)));
     glUniform2f(program.Uniform("uSize"), float(camera.width), float(camera.height));
     glUniform1f(program.Uniform("uFocal"), float(f));
-}
-
-// Column-major model matrix: scale, then turn onto the box's axes, then move.
-void ScenePass::DrawBox(const BoxPart& box) {
-    const Vector f = box.forward, s = box.side, u = box.up;
-    const float model[16] = {f.X * box.length, f.Y * box.length, f.Z * box.length, 0,
-                             s.X * box.width,  s.Y * box.width,  s.Z * box.width,  0,
-                             u.X * box.height, u.Y * box.height, u.Z * box.height, 0,
-                             box.centre.X,     box.centre.Y,     box.centre.Z,     1};
-    // The axes are orthonormal, so normals turn with the same rotation.
-    const float normal[9] = {f.X, f.Y, f.Z, s.X, s.Y, s.Z, u.X, u.Y, u.Z};
-    glUniformMatrix4fv(lit_.Uniform("uModel"), 1, GL_FALSE, model);
-    glUniformMatrix3fv(lit_.Uniform("uNormalMatrix"), 1, GL_FALSE, normal);
-    glUniform3f(lit_.Uniform("uColor"), box.r, box.g, box.b);
-    glDrawElements(GL_TRIANGLES, box_.indexCount, GL_UNSIGNED_INT, nullptr);
 }
 
 // Sky and pitch for this camera, drawn into the kept picture when the camera has changed.
@@ -437,13 +537,30 @@ void ScenePass::Draw(const SceneFrame& frame) {
         glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
     }
     glViewport(0, 0, camera.width, camera.height);
-    glDepthMask(GL_TRUE);
-    glClearDepth(1.0);
-    glClear(GL_DEPTH_BUFFER_BIT);
+
+    // Depth is tested only where the cars and the ball are drawn, so only that part of the
+    // depth buffer is cleared: a full clear would cost as much as filling the picture again.
+    const float r = SceneFrame::kBallRadius;
+    const bool ballShown = frame.ball && !EyeInsideBall(camera, *frame.ball, r);
+    parts_.clear();
+    for (const CarPose& car : frame.cars) AppendCarParts(car, parts_);
+    ScreenBounds depthTested(camera);
+    for (const BoxPart& part : parts_) depthTested.AddBox(part);
+    if (ballShown) {
+        for (const Vector& corner : BallOctagon(camera, *frame.ball, r)) depthTested.Add(corner);
+    }
+    const ScreenBounds::Pixels region = depthTested.Rectangle();
+    if (!region.Empty()) {
+        glDepthMask(GL_TRUE);
+        glClearDepth(1.0);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(region.x0, camera.height - region.y1, region.x1 - region.x0, region.y1 - region.y0);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    }
     glDisable(GL_CULL_FACE);   // the game's axes are left-handed, so winding is mirrored; depth suffices
     glBindVertexArray(empty_.vertexArray);
 
-    const float r = SceneFrame::kBallRadius;
     if (frame.ball) {
         glDisable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
@@ -455,39 +572,42 @@ void ScenePass::Draw(const SceneFrame& frame) {
         glUniform2f(shadow_.Uniform("uPitchHalf"), look::kFloorHalfX, look::kFloorHalfY);
         glUniform1f(shadow_.Uniform("uFog"), look::kFogDistance);
         glUniform4f(shadow_.Uniform("uBall"), frame.ball->X, frame.ball->Y, frame.ball->Z, r);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glDrawArrays(GL_TRIANGLE_FAN, 0, 8);
         glDisable(GL_BLEND);
     }
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
-    if (!frame.cars.empty()) {
+    if (!parts_.empty()) {
+        // All boxes in one draw.
+        boxVertices_.clear();
+        boxIndices_.clear();
+        for (const BoxPart& part : parts_) AppendBox(part, boxVertices_, boxIndices_);
         lit_.Use();
         SetCamera(lit_, camera);
-        SetLight(lit_);
         glBindVertexArray(box_.vertexArray);
-        for (const CarPose& car : frame.cars)
-            for (const BoxPart& part : CarParts(car)) DrawBox(part);
+        glBindBuffer(GL_ARRAY_BUFFER, box_.vertices);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(boxVertices_.size() * sizeof(float)), boxVertices_.data(),
+                     GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(boxIndices_.size() * sizeof(unsigned)), boxIndices_.data(),
+                     GL_STREAM_DRAW);
+        glDrawElements(GL_TRIANGLES, GLsizei(boxIndices_.size()), GL_UNSIGNED_INT, nullptr);
         glBindVertexArray(empty_.vertexArray);
     }
 
     // The ball last: its soft outline blends over whatever lies behind it.
-    if (frame.ball) {
+    if (ballShown) {
         const Vector at = *frame.ball;
-        const double dx = double(at.X) - camera.location.X, dy = double(at.Y) - camera.location.Y,
-                     dz = double(at.Z) - camera.location.Z;
-        if (dx * dx + dy * dy + dz * dz > double(r) * r * 1.0001) {   // an eye inside the ball sees nothing of it
-            ball_.Use();
-            SetCamera(ball_, camera);
-            SetLight(ball_);
-            SetRgb(ball_.Uniform("uColor"), look::kBall);
-            glUniform2f(ball_.Uniform("uSpecular"), look::kSpecular, look::kShininess);
-            glUniform4f(ball_.Uniform("uSphere"), at.X, at.Y, at.Z, r);
-            glEnable(GL_BLEND);
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-            glDisable(GL_BLEND);
-        }
+        ball_.Use();
+        SetCamera(ball_, camera);
+        SetLight(ball_);
+        SetRgb(ball_.Uniform("uColor"), look::kBall);
+        glUniform1f(ball_.Uniform("uSpecular"), look::kSpecular);
+        glUniform4f(ball_.Uniform("uSphere"), at.X, at.Y, at.Z, r);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+        glDrawArrays(GL_TRIANGLE_FAN, 0, 8);
+        glDisable(GL_BLEND);
     }
     glDisable(GL_DEPTH_TEST);
     glBindVertexArray(0);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "GlProgram.h"
 #include "SceneFrame.h"
@@ -35,14 +36,13 @@ private:
     void SetCamera(const GlProgram& program, const Camera& camera) const;
     void UpdateBackdrop(const Camera& camera);
     void ReleaseBackdrop();
-    void DrawBox(const BoxPart& box);
 
     GlProgram backdrop_;   // sky and pitch, one full-screen pass
     GlProgram shadow_;     // the ball's shadow on the pitch
-    GlProgram ball_;       // the ball, ray-traced on one screen-facing quad
+    GlProgram ball_;       // the ball, ray-traced on one octagon facing the eye
     GlProgram lit_;        // boxes
-    GlMesh empty_;         // full-screen triangle and the quads come from gl_VertexID
-    GlMesh box_;
+    GlMesh empty_;         // the full-screen triangle and the octagons come from gl_VertexID
+    GlMesh box_;           // all boxes of a frame, in world space
 
     // Sky and pitch depend on the camera only: drawn when it changes, copied in every frame.
     GLuint backdropFramebuffer_ = 0;
@@ -50,6 +50,10 @@ private:
     int backdropWidth_ = 0;
     int backdropHeight_ = 0;
     std::array<double, 15> backdropKey_{};   // = the camera it was drawn for
+    // This frame's boxes and their vertices; the memory is kept from frame to frame.
+    std::vector<BoxPart> parts_;
+    std::vector<float> boxVertices_;
+    std::vector<unsigned> boxIndices_;
 };
 
 }  // namespace testbed
