@@ -225,6 +225,31 @@ TEST_F(RenderTest, OverlappingRingSegmentsLeaveNoGapAndFrameRepeatsExactly) {
     EXPECT_TRUE(image.rgba == again.rgba) << "the same frame drew different pixels";
 }
 
+// A car and the ball on the same pixels: the nearer one shows there, whole.
+TEST_F(RenderTest, NearerOfBallAndCarShowsWhereTheyMeet) {
+    struct Case {
+        const char* name;
+        float alongSight;   // where the car's box centre sits on the line of sight to the ball, 1 = at the ball
+        bool carInFront;
+    };
+    const Case cases[] = {{"car in front of the ball", 0.5f, true}, {"car behind the ball", 1.6f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneFrame ballOnly;
+        ballOnly.ball = Vector{0.0f, 0.0f, kR};
+        const Vector eye = ballOnly.camera.location;
+        const Vector boxCentre = eye + (*ballOnly.ball - eye) * c.alongSight;
+        SceneFrame carOnly;
+        carOnly.cars = {Standing(boxCentre - SceneFrame::kCarBoxCentre, 0.0f, true)};
+        SceneFrame both = ballOnly;
+        both.cars = carOnly.cars;
+        const Vector2F sight = ballOnly.camera.Project(*ballOnly.ball);
+        const Rgba withBall = At(Render(ballOnly), sight), withCar = At(Render(carOnly), sight);
+        ASSERT_FALSE(Near(withBall, withCar, 12)) << "ball and car must look different there";
+        EXPECT_TRUE(Near(At(Render(both), sight), c.carInFront ? withCar : withBall, 0));
+    }
+}
+
 // Each frame clears depth only where it tests it: whatever an earlier frame left in the depth
 // buffer must hide nothing in the next one.
 TEST_F(RenderTest, FrameDoesNotDependOnTheFrameBefore) {

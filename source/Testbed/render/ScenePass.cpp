@@ -27,6 +27,9 @@ namespace testbed {
 // The ball's shader raises to this power by squaring.
 static_assert(look::kShininess == 40.0f, "the ball's fragment shader computes x^40 as x^32 * x^8");
 
+// Corners of the octagon the ball and its shadow are drawn on, as PolygonCorner in GLSL places them.
+constexpr int kPolygonCorners = 8;
+
 namespace {
 
 // [SECTION] Camera in GLSL: the same projection as Camera::Project
@@ -54,9 +57,11 @@ vec4 ProjectWorld(vec3 world) {
     float depth = dot(d, uForward);
     return vec4(uScale.x * dot(d, uRight), uScale.y * dot(d, uUp), uDepthMap.x * depth + uDepthMap.y, depth);
 }
-// Corner `i` (0-7) of the regular octagon drawn around the unit circle, in fan order.
-vec2 OctagonCorner(int i) {
-    float angle = (float(i) + 0.5) * 0.78539816;
+// Corner `i` (0-7) of the regular octagon drawn around the unit circle, in fan order: it
+// holds the circle with 5% more area, where a square has 27% more. (More corners cost more
+// than they save: the rasteriser shades the blocks along every inner edge of the fan twice.)
+vec2 PolygonCorner(int i) {
+    float angle = (float(i) + 0.5) * 0.78539816;       // pi / 4
     return vec2(cos(angle), sin(angle)) * 1.0823922;   // 1 / cos(pi / 8)
 }
 )";
@@ -150,7 +155,7 @@ out vec3 vFogged;          // the fog's share of the horizon colour here
 void main() {
     float gap = max(uBall.z - uBall.w, 0.0);
     float radius = uBall.w * (0.9 + gap / 900.0);
-    vGround = uBall.xy + OctagonCorner(gl_VertexID) * radius;
+    vGround = uBall.xy + PolygonCorner(gl_VertexID) * radius;
     // Across the shadow's few hundred units the fog hardly changes: it is taken at the corners.
     float fog = clamp(length(vec3(vGround, 0.0) - uEye) / uFog, 0.0, 1.0);
     vFogged = fog * sqrt(fog) * uHorizon;
@@ -174,12 +179,12 @@ void main() {
 }
 )";
 
-// The ball: an octagon facing the eye, large enough to hold the sphere's outline plus two
-// pixels, on which every fragment casts its own ray at the exact sphere. (An octagon around
-// the outline has a sixth fewer pixels to shade than a square.)
+// The ball: an octagon facing the eye, large enough to hold the sphere's outline plus a pixel
+// (the soft edge reaches at most 0.71 pixels past it), on which every fragment casts its own
+// ray at the exact sphere.
 const char* const kBallVertex = R"(
 uniform vec4 uSphere;     // centre and radius
-out vec3 vRay;            // from the eye to the point on the octagon
+out vec3 vRay;            // from the eye to the point on the polygon
 void main() {
     vec3 toBall = uSphere.xyz - uEye;
     float distance = length(toBall);
@@ -187,10 +192,10 @@ void main() {
     vec3 side = normalize(abs(view.z) < 0.99 ? cross(view, vec3(0.0, 0.0, 1.0)) : cross(view, vec3(1.0, 0.0, 0.0)));
     vec3 up = cross(side, view);
     float r = uSphere.w;
-    // The outline's radius in the octagon's plane (the cone from the eye that grazes the sphere),
-    // widened by two pixels for the soft edge.
-    float extent = r * distance / sqrt(max(distance * distance - r * r, 1.0e-6)) + 2.0 * distance / uFocal;
-    vec2 corner = OctagonCorner(gl_VertexID);
+    // The outline's radius in the polygon's plane (the cone from the eye that grazes the sphere),
+    // widened by a pixel for the soft edge.
+    float extent = r * distance / sqrt(max(distance * distance - r * r, 1.0e-6)) + distance / uFocal;
+    vec2 corner = PolygonCorner(gl_VertexID);
     vRay = toBall + (side * corner.x + up * corner.y) * extent;
     gl_Position = ProjectWorld(uEye + vRay);
 }
@@ -233,7 +238,9 @@ void main() {
     x32 *= x32;
     float specular = uSpecular * x32 * x8;
     outColor = vec4(min(uColor * (ambient + diffuse) + specular, vec3(1.0)), coverage);
+#ifdef AMONG_CARS
     gl_FragDepth = DepthOf(dot(toHit, uForward));
+#endif
 }
 )";
 
@@ -262,8 +269,8 @@ void main() {
 )";
 
 std::string WithCamera(const char* body) { return std::string("#version 330 core\n") + kCameraGlsl + body; }
-std::string PixelWithCamera(const char* body) {
-    return std::string("#version 330 core\n") + kCameraGlsl + kPixelGlsl + body;
+std::string PixelWithCamera(const char* body, const char* defines = "") {
+    return std::string("#version 330 core\n") + defines + kCameraGlsl + kPixelGlsl + body;
 }
 
 // [SECTION] Meshes
@@ -391,6 +398,14 @@ public:
     struct Pixels {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;   // x0 <= x < x1, y0 <= y < y1
         bool Empty() const { return x0 >= x1 || y0 >= y1; }
+        bool Meets(const Pixels& o) const {
+            return !Empty() && !o.Empty() && x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
+        }
+        Pixels Around(const Pixels& o) const {
+            if (Empty()) return o;
+            if (o.Empty()) return *this;
+            return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+        }
     };
     // Widened by a pixel on each side for the rasteriser's rounding, cut to the screen.
     Pixels Rectangle() const {
@@ -409,9 +424,9 @@ private:
     double minX_ = HUGE_VAL, maxX_ = -HUGE_VAL, minY_ = HUGE_VAL, maxY_ = -HUGE_VAL;
 };
 
-// The corners of the octagon the ball is drawn on, as the ball's vertex shader places them
+// The corners of the polygon the ball is drawn on, as the ball's vertex shader places them
 // (its outline widened a little more, for the rounding between the two computations).
-std::array<Vector, 8> BallOctagon(const Camera& camera, Vector ball, float radius) {
+std::array<Vector, kPolygonCorners> BallPolygon(const Camera& camera, Vector ball, float radius) {
     const double toBall[3] = {double(ball.X) - camera.location.X, double(ball.Y) - camera.location.Y,
                               double(ball.Z) - camera.location.Z};
     const double distance = std::sqrt(toBall[0] * toBall[0] + toBall[1] * toBall[1] + toBall[2] * toBall[2]);
@@ -425,11 +440,11 @@ std::array<Vector, 8> BallOctagon(const Camera& camera, Vector ball, float radiu
                           side[0] * view[1] - side[1] * view[0]};
     const double r = radius;
     const double outline = r * distance / std::sqrt(std::max(distance * distance - r * r, 1.0e-6)) +
-                           2.0 * distance / camera.FocalPixels();
-    const double reach = outline * 1.0823922 * 1.01;
-    std::array<Vector, 8> corners;
-    for (int i = 0; i < 8; ++i) {
-        const double angle = (i + 0.5) * std::numbers::pi / 4.0;
+                           distance / camera.FocalPixels();
+    const double reach = outline / std::cos(std::numbers::pi / kPolygonCorners) * 1.01;
+    std::array<Vector, kPolygonCorners> corners;
+    for (int i = 0; i < kPolygonCorners; ++i) {
+        const double angle = (i + 0.5) * 2.0 * std::numbers::pi / kPolygonCorners;
         const double x = std::cos(angle) * reach, y = std::sin(angle) * reach;
         corners[std::size_t(i)] = {float(ball.X + side[0] * x + up[0] * y), float(ball.Y + side[1] * x + up[1] * y),
                                    float(ball.Z + side[2] * x + up[2] * y)};
@@ -445,6 +460,8 @@ ScenePass::ScenePass()
     : backdrop_("backdrop", kFullScreenVertex, PixelWithCamera(kBackdropFragment)),
       shadow_("ball shadow", WithCamera(kShadowVertex), PixelWithCamera(kShadowFragment)),
       ball_("ball", WithCamera(kBallVertex), PixelWithCamera(kBallFragment)),
+      ballAmongCars_("ball among cars", WithCamera(kBallVertex),
+                     PixelWithCamera(kBallFragment, "#define AMONG_CARS\n")),
       lit_("lit", WithCamera(kLitVertex), PixelWithCamera(kLitFragment)) {
     SetUpBoxMesh(box_);
 }
@@ -538,18 +555,20 @@ void ScenePass::Draw(const SceneFrame& frame) {
     }
     glViewport(0, 0, camera.width, camera.height);
 
-    // Depth is tested only where the cars and the ball are drawn, so only that part of the
-    // depth buffer is cleared: a full clear would cost as much as filling the picture again.
+    // Depth is tested only where the cars are drawn, and where the ball may meet them on
+    // screen, so only that part of the depth buffer is cleared: a full clear would cost as
+    // much as filling the picture again. A ball clear of every car needs no depth at all.
     const float r = SceneFrame::kBallRadius;
     const bool ballShown = frame.ball && !EyeInsideBall(camera, *frame.ball, r);
     parts_.clear();
     for (const CarPose& car : frame.cars) AppendCarParts(car, parts_);
-    ScreenBounds depthTested(camera);
-    for (const BoxPart& part : parts_) depthTested.AddBox(part);
-    if (ballShown) {
-        for (const Vector& corner : BallOctagon(camera, *frame.ball, r)) depthTested.Add(corner);
-    }
-    const ScreenBounds::Pixels region = depthTested.Rectangle();
+    ScreenBounds cars(camera), ball(camera);
+    for (const BoxPart& part : parts_) cars.AddBox(part);
+    if (ballShown)
+        for (const Vector& corner : BallPolygon(camera, *frame.ball, r)) ball.Add(corner);
+    const ScreenBounds::Pixels carPixels = cars.Rectangle(), ballPixels = ball.Rectangle();
+    const bool ballAmongCars = ballPixels.Meets(carPixels);
+    const ScreenBounds::Pixels region = ballAmongCars ? carPixels.Around(ballPixels) : carPixels;
     if (!region.Empty()) {
         glDepthMask(GL_TRUE);
         glClearDepth(1.0);
@@ -572,7 +591,7 @@ void ScenePass::Draw(const SceneFrame& frame) {
         glUniform2f(shadow_.Uniform("uPitchHalf"), look::kFloorHalfX, look::kFloorHalfY);
         glUniform1f(shadow_.Uniform("uFog"), look::kFogDistance);
         glUniform4f(shadow_.Uniform("uBall"), frame.ball->X, frame.ball->Y, frame.ball->Z, r);
-        glDrawArrays(GL_TRIANGLE_FAN, 0, 8);
+        glDrawArrays(GL_TRIANGLE_FAN, 0, kPolygonCorners);
         glDisable(GL_BLEND);
     }
 
@@ -598,15 +617,17 @@ void ScenePass::Draw(const SceneFrame& frame) {
     // The ball last: its soft outline blends over whatever lies behind it.
     if (ballShown) {
         const Vector at = *frame.ball;
-        ball_.Use();
-        SetCamera(ball_, camera);
-        SetLight(ball_);
-        SetRgb(ball_.Uniform("uColor"), look::kBall);
-        glUniform1f(ball_.Uniform("uSpecular"), look::kSpecular);
-        glUniform4f(ball_.Uniform("uSphere"), at.X, at.Y, at.Z, r);
+        const GlProgram& program = ballAmongCars ? ballAmongCars_ : ball_;
+        if (!ballAmongCars) glDisable(GL_DEPTH_TEST);
+        program.Use();
+        SetCamera(program, camera);
+        SetLight(program);
+        SetRgb(program.Uniform("uColor"), look::kBall);
+        glUniform1f(program.Uniform("uSpecular"), look::kSpecular);
+        glUniform4f(program.Uniform("uSphere"), at.X, at.Y, at.Z, r);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-        glDrawArrays(GL_TRIANGLE_FAN, 0, 8);
+        glDrawArrays(GL_TRIANGLE_FAN, 0, kPolygonCorners);
         glDisable(GL_BLEND);
     }
     glDisable(GL_DEPTH_TEST);

@@ -39,9 +39,10 @@ private:
 
     GlProgram backdrop_;   // sky and pitch, one full-screen pass
     GlProgram shadow_;     // the ball's shadow on the pitch
-    GlProgram ball_;       // the ball, ray-traced on one octagon facing the eye
+    GlProgram ball_;       // the ball, ray-traced on one polygon facing the eye, clear of any car
+    GlProgram ballAmongCars_;   // the same, writing its depth where it may meet a car
     GlProgram lit_;        // boxes
-    GlMesh empty_;         // the full-screen triangle and the octagons come from gl_VertexID
+    GlMesh empty_;         // the full-screen triangle and the polygons come from gl_VertexID
     GlMesh box_;           // all boxes of a frame, in world space
 
     // Sky and pitch depend on the camera only: drawn when it changes, copied in every frame.
