@@ -55,18 +55,25 @@ struct JournalEntry {
         : kind(Kind::DrawLine), from(lineFrom), to(lineTo), width(lineWidth) {}
 };
 
+// Canvas calls are kept as small fixed records while the frame runs (a few hundred a frame,
+// so a frame's record stays a few kilobytes); the full entries readers see are made from
+// them only when somebody reads the journal.
 class Journal {
 public:
-    Journal() { entries_.reserve(4096); }
+    Journal() : records_(4096), next_(records_.data()), end_(records_.data() + records_.size()) {}
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
 
     bool callLogging() const { return callLogging_; }
     void setCallLogging(bool on) { callLogging_ = on; }
 
-    void AddCanvas(const JournalEntry& entry) { entries_.push_back(entry); }
-    // The canvas calls, each made in place at the end of the record.
-    void AddSetColor(LinearColor color) { entries_.emplace_back(color); }
-    void AddProjection(Vector in, Vector2F out) { entries_.emplace_back(in, out); }
-    void AddLine(Vector2F from, Vector2F to, float width) { entries_.emplace_back(from, to, width); }
+    void AddCanvas(const JournalEntry& entry);
+    // The canvas calls, each appended as a small record.
+    void AddSetColor(LinearColor color) { Put(JournalEntry::Kind::SetColor, color.R, color.G, color.B, color.A, 0.0f); }
+    void AddProjection(Vector in, Vector2F out) { Put(JournalEntry::Kind::ProjectF, in.X, in.Y, in.Z, out.X, out.Y); }
+    void AddLine(Vector2F from, Vector2F to, float width) {
+        Put(JournalEntry::Kind::DrawLine, from.X, from.Y, to.X, to.Y, width);
+    }
     // Records a host call when call logging is on; free otherwise.
     void AddCall(const char* operation, std::string_view name = {}, JournalValue value = {});
     // Records a refused call, whether call logging is on or not.
@@ -76,12 +83,49 @@ public:
     // costs a lookup, not an allocation.
     std::string_view Name(std::string_view name);
 
-    const std::vector<JournalEntry>& entries() const { return entries_; }
+    // The entries so far, in order. Made from the records on the first read after a change;
+    // the reference stays valid until the journal changes.
+    const std::vector<JournalEntry>& entries() const;
+    size_t size() const { return size_t(next_ - records_.data()); }
     // Keeps the capacity, so a steady frame loop allocates nothing here.
-    void Clear() { entries_.clear(); }
+    void Clear() {
+        next_ = records_.data();
+        calls_.clear();
+        entries_.clear();
+    }
 
 private:
-    std::vector<JournalEntry> entries_;
+    // A canvas call's own numbers (SetColor: R G B A; ProjectF: in X Y Z, out X Y; DrawLine:
+    // from X Y, to X Y, width), or for a host call or violation its place in calls_.
+    struct Record {
+        JournalEntry::Kind kind;
+        uint32_t call;
+        float numbers[5];
+    };
+    static JournalEntry EntryOf(const Record& record, const std::vector<JournalEntry>& calls);
+    void AddFull(const JournalEntry& entry);
+    // Appends a canvas call's record, field by field in place (a record made elsewhere and
+    // copied in would be read back before its parts are stored). The store only grows when
+    // a frame draws more than ever before.
+    void Put(JournalEntry::Kind kind, float a, float b, float c, float d, float e) {
+        if (next_ == end_) [[unlikely]]
+            Grow();
+        Record& r = *next_++;
+        r.kind = kind;
+        r.call = 0;
+        r.numbers[0] = a;
+        r.numbers[1] = b;
+        r.numbers[2] = c;
+        r.numbers[3] = d;
+        r.numbers[4] = e;
+    }
+    void Grow();
+
+    std::vector<Record> records_;                  // this frame's run from the start up to next_
+    Record* next_;
+    Record* end_;
+    std::vector<JournalEntry> calls_;              // host calls and violations, in full
+    mutable std::vector<JournalEntry> entries_;    // records_ made into entries, as far as read
     std::map<std::string, char, std::less<>> names_;  // keys only: nodes never move
     bool callLogging_ = false;
 };
