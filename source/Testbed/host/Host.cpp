@@ -11,8 +11,9 @@
 
 namespace testbed {
 
+Host* Host::current_ = nullptr;
+
 namespace {
-Host* g_current = nullptr;
 const std::vector<Registration> kNoRegistrations;
 }  // namespace
 
@@ -35,8 +36,8 @@ int64_t Clock::Now() const {
 }
 
 Host::Host() {
-    if (g_current) throw std::logic_error("only one testbed host may exist at a time");
-    g_current = this;
+    if (current_) throw std::logic_error("only one testbed host may exist at a time");
+    current_ = this;
     consoleSink_ = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
 }
 
@@ -46,10 +47,8 @@ Host::~Host() {
     hooks_.clear();
     drawables_.clear();
     commands_.clear();
-    g_current = nullptr;
+    current_ = nullptr;
 }
-
-Host* Host::Current() { return g_current; }
 
 // --- plug-ins ---------------------------------------------------------------------------
 

@@ -71,8 +71,9 @@ public:
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
-    // The one host of this process; handles built by plug-ins resolve against it.
-    static Host* Current();
+    // The one host of this process; handles built by plug-ins resolve against it. Inline:
+    // every canvas call asks for it.
+    static Host* Current() { return current_; }
 
     VariableManager& variables() { return variables_; }
     World& world() { return world_; }
@@ -151,6 +152,7 @@ public:
     uintptr_t canvasAddress() const { return reinterpret_cast<uintptr_t>(this); }
 
 private:
+    static Host* current_;   // the one host of this process, or null
     struct Command {
         int plugin;
         std::string name;

@@ -72,14 +72,35 @@ uintptr_t AddressIfKind(uintptr_t address, ActorKind kind, HostOp op) {
     return host->world().Find(address, kind) ? address : 0;
 }
 
-// The host behind a canvas, when the canvas may be drawn on now.
-Host* CanvasHost(uintptr_t address, HostOp op) {
+// The host behind a canvas when it may be drawn on without asking the calling thread:
+// inside a drawable call, with no thread on the UI side. No call in here, so the canvas
+// calls' common path keeps its arguments in registers.
+Host* DrawingHost(uintptr_t address) {
+    Host* host = Host::Current();
+    return host && host->canvasAddress() == address && testbed::NoThreadOnUiSide() && host->Drawing() ? host : nullptr;
+}
+
+// Every other case: the calling thread is asked, and a broken rule is recorded.
+Host* CanvasHostAsked(uintptr_t address, HostOp op) {
     Host* host = Host::Current();
     if (!host || host->canvasAddress() != address) return nullptr;
-    // Inside a drawable call with no thread on the UI side: the canvas is valid. Anything
-    // else asks the calling thread.
-    if (testbed::NoThreadOnUiSide() && host->Drawing()) return host;
     return host->AllowCanvasCall(op) ? host : nullptr;
+}
+
+[[gnu::noinline]] void SetColorAsked(uintptr_t address, LinearColor color) {
+    if (Host* host = CanvasHostAsked(address, HostOp::SetColor)) host->journal().AddSetColor(color);
+}
+
+[[gnu::noinline]] Vector2F ProjectAsked(uintptr_t address, Vector world) {
+    Host* host = CanvasHostAsked(address, HostOp::ProjectF);
+    if (!host) return {};
+    const Vector2F out = host->camera().Project(world);
+    host->journal().AddProjection(world, out);
+    return out;
+}
+
+[[gnu::noinline]] void DrawLineAsked(uintptr_t address, Vector2F start, Vector2F end, float width) {
+    if (Host* host = CanvasHostAsked(address, HostOp::DrawLine)) host->journal().AddLine(start, end, width);
 }
 
 void LogCall(const char* operation, std::string_view name = {}) {
@@ -144,19 +165,21 @@ BallWrapper ServerWrapper::GetBall() const {
 // --- canvas -----------------------------------------------------------------------------
 
 void CanvasWrapper::SetColor(LinearColor color) {
-    if (Host* host = CanvasHost(memory_address, HostOp::SetColor)) host->journal().AddSetColor(color);
+    if (Host* host = DrawingHost(memory_address)) return host->journal().AddSetColor(color);
+    SetColorAsked(memory_address, color);
 }
 
 Vector2F CanvasWrapper::ProjectF(Vector world) {
-    Host* host = CanvasHost(memory_address, HostOp::ProjectF);
-    if (!host) return {};
+    Host* host = DrawingHost(memory_address);
+    if (!host) return ProjectAsked(memory_address, world);
     const Vector2F out = host->camera().Project(world);
     host->journal().AddProjection(world, out);
     return out;
 }
 
 void CanvasWrapper::DrawLine(Vector2F start, Vector2F end, float width) {
-    if (Host* host = CanvasHost(memory_address, HostOp::DrawLine)) host->journal().AddLine(start, end, width);
+    if (Host* host = DrawingHost(memory_address)) return host->journal().AddLine(start, end, width);
+    DrawLineAsked(memory_address, start, end, width);
 }
 
 // --- variables --------------------------------------------------------------------------
