@@ -57,7 +57,7 @@ void CheckCounterSeesPluginAllocations() {
 void FramePass(benchmark::State& state) {
     auto session = OfflineGame(int(state.range(0)));
     size_t canvasCalls = 0;
-    session->AddFrameObserver([&](testbed::Session& s) { canvasCalls = s.host().journal().entries().size(); });
+    session->AddFrameObserver([&](testbed::Session& s) { canvasCalls = s.host().journal().size(); });
     session->RunFrame(0);
     const uint64_t before = bench::AllocationCount();
     for (auto _ : state) session->RunFrame(0);  // the clock stands still: markers stay
@@ -160,19 +160,9 @@ void FramePassFloor(benchmark::State& state) {
         ring[i] = {std::cos(a0), std::sin(a0), std::cos(a1), std::sin(a1)};
     }
 
+    // The host's own projection: the axes and the focal length are made once and kept.
     const testbed::Camera& camera = session->host().camera();
-    const testbed::Camera::Basis axes = camera.Axes();
-    const double focal = camera.FocalPixels();
-    const Vector eye = camera.location;
-    const double halfWidth = camera.width / 2.0, halfHeight = camera.height / 2.0;
-    auto project = [&](Vector p) -> Vector2F {
-        const double d[3] = {double(p.X) - eye.X, double(p.Y) - eye.Y, double(p.Z) - eye.Z};
-        const double depth = d[0] * axes.forward[0] + d[1] * axes.forward[1] + d[2] * axes.forward[2];
-        if (!(depth > 0.0)) return {-1.0f, -1.0f};
-        const double x = d[0] * axes.right[0] + d[1] * axes.right[1] + d[2] * axes.right[2];
-        const double y = d[0] * axes.up[0] + d[1] * axes.up[1] + d[2] * axes.up[2];
-        return {float(halfWidth + focal * x / depth), float(halfHeight - focal * y / depth)};
-    };
+    auto project = [&](Vector p) { return camera.Project(p); };
 
     std::vector<Vector2F> projected(2 * kSegments + shape.markerOffsets.size());
     std::vector<FloorRecord> records(shape.canvasCalls);
