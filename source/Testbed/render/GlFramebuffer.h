@@ -7,9 +7,9 @@
 namespace testbed {
 
 // Creates the colour renderbuffer and the framebuffer (left bound) for a width x height
-// picture; with `depth`, also a 32-bit float depth renderbuffer (a full clear of it is a plain
-// fill; a 24-bit one must keep its unused bits), so that the scene can be drawn straight into
-// it. Returns glCheckFramebufferStatus; the caller says what failed.
+// picture; with `depth`, also a 32-bit float depth renderbuffer (every bit of it is depth, so
+// a full clear is a plain fill), so that the scene can be drawn straight into it. Returns
+// glCheckFramebufferStatus; the caller says what failed.
 GLenum CreateColorFramebuffer(int width, int height, GLuint& renderbuffer, GLuint& framebuffer,
                               GLuint* depth = nullptr);
 
