@@ -56,7 +56,9 @@ struct Outcome {
 };
 
 Outcome RunTestbedKeepingErrors(const std::string& arguments) {
-    const std::string errors = ::testing::TempDir() + "/testbed-errors.txt";
+    // One file per test: tests of this program may run side by side.
+    const std::string errors = ::testing::TempDir() + "/testbed-errors-" +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
     const std::string command = std::string(TESTBED_PROGRAM) + " " + arguments + " >/dev/null 2>" + errors;
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(errors)};
