@@ -367,24 +367,22 @@ bool EyeInsideBall(const Camera& camera, Vector ball, float radius) {
 // screen, since its neighbours may then land anywhere.
 class ScreenBounds {
 public:
-    explicit ScreenBounds(const Camera& camera)
-        : camera_(camera), axes_(camera.Axes()), focal_(camera.FocalPixels()) {}
+    explicit ScreenBounds(const Camera& camera) : camera_(camera), axes_(camera.Axes()) {}
 
     void Add(Vector p) {
-        const Camera::Basis& b = axes_;
-        const double d[3] = {double(p.X) - camera_.location.X, double(p.Y) - camera_.location.Y,
-                             double(p.Z) - camera_.location.Z};
-        const double depth = d[0] * b.forward[0] + d[1] * b.forward[1] + d[2] * b.forward[2];
+        const double* forward = axes_.forward;
+        const double depth = (double(p.X) - camera_.location.X) * forward[0] +
+                             (double(p.Y) - camera_.location.Y) * forward[1] +
+                             (double(p.Z) - camera_.location.Z) * forward[2];
         if (!(depth > kNear)) {
             whole_ = true;
             return;
         }
-        const double x = camera_.width / 2.0 + focal_ * (d[0] * b.right[0] + d[1] * b.right[1] + d[2] * b.right[2]) / depth;
-        const double y = camera_.height / 2.0 - focal_ * (d[0] * b.up[0] + d[1] * b.up[1] + d[2] * b.up[2]) / depth;
-        minX_ = std::min(minX_, x);
-        maxX_ = std::max(maxX_, x);
-        minY_ = std::min(minY_, y);
-        maxY_ = std::max(maxY_, y);
+        const Vector2F at = camera_.Project(p);
+        minX_ = std::min(minX_, double(at.X));
+        maxX_ = std::max(maxX_, double(at.X));
+        minY_ = std::min(minY_, double(at.Y));
+        maxY_ = std::max(maxY_, double(at.Y));
     }
     // The eight corners of a box.
     void AddBox(const BoxPart& box) {
@@ -419,7 +417,6 @@ public:
 private:
     const Camera& camera_;
     Camera::Basis axes_;
-    double focal_;
     bool whole_ = false;
     double minX_ = HUGE_VAL, maxX_ = -HUGE_VAL, minY_ = HUGE_VAL, maxY_ = -HUGE_VAL;
 };
