@@ -91,12 +91,16 @@ Host* CanvasHostAsked(uintptr_t address, HostOp op) {
     if (Host* host = CanvasHostAsked(address, HostOp::SetColor)) host->journal().AddSetColor(color);
 }
 
+// A projection made on the host's camera, and recorded.
+Vector2F ProjectOn(Host& host, Vector world) {
+    const Vector2F out = host.camera().Project(world);
+    host.journal().AddProjection(world, out);
+    return out;
+}
+
 [[gnu::noinline]] Vector2F ProjectAsked(uintptr_t address, Vector world) {
     Host* host = CanvasHostAsked(address, HostOp::ProjectF);
-    if (!host) return {};
-    const Vector2F out = host->camera().Project(world);
-    host->journal().AddProjection(world, out);
-    return out;
+    return host ? ProjectOn(*host, world) : Vector2F{};
 }
 
 [[gnu::noinline]] void DrawLineAsked(uintptr_t address, Vector2F start, Vector2F end, float width) {
@@ -171,10 +175,7 @@ void CanvasWrapper::SetColor(LinearColor color) {
 
 Vector2F CanvasWrapper::ProjectF(Vector world) {
     Host* host = DrawingHost(memory_address);
-    if (!host) return ProjectAsked(memory_address, world);
-    const Vector2F out = host->camera().Project(world);
-    host->journal().AddProjection(world, out);
-    return out;
+    return host ? ProjectOn(*host, world) : ProjectAsked(memory_address, world);
 }
 
 void CanvasWrapper::DrawLine(Vector2F start, Vector2F end, float width) {
