@@ -12,6 +12,10 @@ void CheckList::Pass(const std::string& name, std::string detail) {
     Add({name, true, std::move(detail)});
 }
 
+void CheckList::Warn(const std::string& name, std::string detail) {
+    Add({name, true, std::move(detail), true});
+}
+
 Refusal CheckList::Fail(const std::string& name, std::string reason) {
     Add({name, false, reason});
     return Refuse(name, std::move(reason), RefusalKind::Check);
@@ -23,9 +27,15 @@ const CheckResult* CheckList::firstFailure() const {
     return nullptr;
 }
 
+size_t CheckList::warnings() const {
+    size_t count = 0;
+    for (const CheckResult& r : results_) count += r.warning;
+    return count;
+}
+
 void PrintCheck(std::FILE* out, const CheckResult& result) {
-    std::fprintf(out, "  [%s] %-13s %s\n", result.passed ? "pass" : "FAIL", result.name.c_str(),
-                 result.detail.c_str());
+    const char* state = !result.passed ? "FAIL" : result.warning ? "warn" : "pass";
+    std::fprintf(out, "  [%s] %-13s %s\n", state, result.name.c_str(), result.detail.c_str());
 }
 
 int PrintVerdict(std::FILE* out, const std::string& library, const CheckList& checks) {
@@ -34,8 +44,14 @@ int PrintVerdict(std::FILE* out, const std::string& library, const CheckList& ch
                      failure->detail.c_str());
         return 1;
     }
-    std::fprintf(out, "verdict: PASS - %s: all %zu checks passed\n", library.c_str(),
-                 checks.results().size());
+    std::string warned;
+    for (const CheckResult& r : checks.results())
+        if (r.warning) warned += (warned.empty() ? "" : ", ") + r.name;
+    if (!warned.empty())
+        warned = ", " + std::to_string(checks.warnings()) +
+                 (checks.warnings() == 1 ? " with a warning: " : " with warnings: ") + warned;
+    std::fprintf(out, "verdict: PASS - %s: all %zu checks passed%s\n", library.c_str(),
+                 checks.results().size(), warned.c_str());
     return 0;
 }
 
@@ -64,13 +80,14 @@ std::string Json(const std::string& text) {
 
 std::string JsonReport(const std::string& library, const CheckList& checks) {
     std::string out = "{\"library\":" + Json(library) + ",\"verdict\":" +
-                      (checks.failed() ? "\"fail\"" : "\"pass\"") + ",\"checks\":[";
+                      (checks.failed() ? "\"fail\"" : "\"pass\"") +
+                      ",\"warnings\":" + std::to_string(checks.warnings()) + ",\"checks\":[";
     bool first = true;
     for (const CheckResult& r : checks.results()) {
         out += first ? "" : ",";
         first = false;
         out += "{\"name\":" + Json(r.name) + ",\"passed\":" + (r.passed ? "true" : "false") +
-               ",\"detail\":" + Json(r.detail) + "}";
+               ",\"warning\":" + (r.warning ? "true" : "false") + ",\"detail\":" + Json(r.detail) + "}";
     }
     return out + "]}\n";
 }
