@@ -151,7 +151,7 @@ grep -q '\[pass\] settings ' <<<"$output" || fail "the settings page was not dra
 
 # The lifecycle's checks (from 'open' on; the ELF side adds its file checks in front) carry
 # the same names in the same order on both sides.
-check_names() { sed -n 's/^  \[\(pass\|FAIL\)\] \([^ ]*\).*/\2/p' | sed -n '/^open$/,$p'; }
+check_names() { sed -n 's/^  \[\(pass\|warn\|FAIL\)\] \([^ ]*\).*/\2/p' | sed -n '/^open$/,$p'; }
 windows_checks="$(check_names <<<"$output")"
 linux_output="$(build/default/bin/testbed --check build/default/bin/libOrbwick.so 2>&1)" ||
   fail "testbed --check refused libOrbwick.so: $linux_output"

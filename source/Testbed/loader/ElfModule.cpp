@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "ElfFileCheck.h"
+#include "ElfSymbolCheck.h"
 #include "LibraryProbe.h"
 
 namespace testbed {
@@ -35,6 +36,7 @@ ElfModule::~ElfModule() {
 
 MaybeRefused ElfModule::CheckFile(const std::string& path, CheckList& checks) {
     if (auto refused = CheckElfLibraryFile(path, checks)) return refused;
+    if (auto refused = CheckElfSymbols(path, checks)) return refused;
     return ProbeLibrary(path, checks);
 }
 
@@ -43,7 +45,8 @@ MaybeRefused ElfModule::Open(const std::string& path) {
     library_ = dlopen(absolute_.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library_) {
         const char* reason = dlerror();
-        return Refuse("open", reason ? reason : "the system loader refused it", RefusalKind::Check);
+        return Refuse("open", reason ? ExplainLoaderRefusal(reason) : "the system loader refused it",
+                      RefusalKind::Check);
     }
     return std::nullopt;
 }
@@ -91,6 +94,8 @@ bool ElfModule::StillMapped() const {
     if (still) dlclose(still);
     return still != nullptr;
 }
+
+std::string ElfModule::WhyStillMapped() const { return ExplainStillMapped(absolute_); }
 
 std::string ElfModule::Where() const {
     char text[48];

@@ -14,13 +14,14 @@ public:
     ElfModule(const ElfModule&) = delete;
     ElfModule& operator=(const ElfModule&) = delete;
 
-    // The file, format and truncated checks, then the probe in a helper process.
+    // The file, format, truncated and symbols checks, then the probe in a helper process.
     MaybeRefused CheckFile(const std::string& path, CheckList& checks) override;
     MaybeRefused Open(const std::string& path) override;
     const void* Symbol(const char* name) const override;
     ModuleMap Sections() const override;
     MaybeRefused Close() override;
     bool StillMapped() const override;
+    std::string WhyStillMapped() const override;
     std::string Where() const override;
 
 private:

@@ -113,7 +113,10 @@ MaybeRefused UnloadPlugin(Host& host, std::unique_ptr<LoadedPlugin> loaded, Chec
 
     checks.Begin("verify");
     std::string problems;
-    if (loaded->module->StillMapped()) problems = "the library stayed in memory after unloading";
+    if (loaded->module->StillMapped()) {
+        problems = "the library stayed in memory after unloading";
+        if (const std::string why = loaded->module->WhyStillMapped(); !why.empty()) problems += ": " + why;
+    }
     if (const long held = host.HandleReferencesHeldBy(loaded->pluginId); held > 0) {
         if (!problems.empty()) problems += "; ";
         problems += "the plug-in still holds " + std::to_string(held) + " host handle(s)";

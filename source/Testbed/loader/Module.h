@@ -28,6 +28,8 @@ public:
     virtual MaybeRefused Close() = 0;
     // After Close: true when the system kept the library in memory all the same.
     virtual bool StillMapped() const = 0;
+    // After StillMapped: what in the library keeps it there, and the fix; empty when unknown.
+    virtual std::string WhyStillMapped() const { return {}; }
     // Where it was mapped, for reports ("at 0x7f...").
     virtual std::string Where() const = 0;
 };

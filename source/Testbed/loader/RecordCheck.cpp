@@ -43,7 +43,10 @@ MaybeRefused CheckPluginRecord(const PluginRecord* record, const ModuleMap& modu
     checks.Begin("exports");
     if (record == nullptr ||
         !module.Contains(reinterpret_cast<uintptr_t>(record), sizeof(PluginRecord)))
-        return checks.Fail("exports", "the library does not define its own 'exports' record");
+        return checks.Fail("exports", "the library does not define its own 'exports' record: declare it "
+                                      "extern \"C\" PLUGIN_API const BakkesMod::Plugin::PluginRecord exports "
+                                      "(without extern \"C\" a namespace-scope const is local to its file) and "
+                                      "keep it in the library's export list");
     checks.Pass("exports", std::to_string(sizeof(PluginRecord)) + "-byte record at " +
                                Hex(reinterpret_cast<uintptr_t>(record)) + " in one of " +
                                std::to_string(module.segments.size()) + " segments");
@@ -53,7 +56,9 @@ MaybeRefused CheckPluginRecord(const PluginRecord* record, const ModuleMap& modu
         return checks.Fail("api-version", "the record speaks API version " +
                                               std::to_string(record->apiVersion) +
                                               "; this host speaks " +
-                                              std::to_string(BakkesMod::Plugin::kPluginApiVersion));
+                                              std::to_string(BakkesMod::Plugin::kPluginApiVersion) +
+                                              "; build it against this host's declarations and fill apiVersion "
+                                              "with BakkesMod::Plugin::kPluginApiVersion");
     checks.Pass("api-version", std::to_string(record->apiVersion));
 
     checks.Begin("texts");
