@@ -74,6 +74,13 @@ MaybeRefused CheckFrame(Host& host, const ValidatorOptions& options, CheckList& 
     host.RenderFrame();
     const std::vector<JournalEntry>& entries = host.journal().entries();
     const std::string drawn = DescribeLines(entries);
+    // Drawing nothing here is no fault of itself (drawing off by default, nothing to show in
+    // this scene); a comparison with a known frame still needs lines.
+    if (drawn.empty() && !options.expectFrame) {
+        checks.Warn("frame", "drew nothing in the fixed scene (an offline game, the ball at 0 0 300, the local car "
+                             "at 0 -400 17, one touch); if it should have, run a script of that scene with --log");
+        return std::nullopt;
+    }
     if (drawn.empty()) return checks.Fail("frame", "the drawable drew nothing in an offline game with the ball");
     std::string detail = "drew " + drawn;
     if (options.expectFrame) {
@@ -142,7 +149,11 @@ MaybeRefused CheckRule(Host& host, const LoadedPlugin& loaded, Violation::Kind r
         if (broken++ == 0) first = ViolationMessage(v);
     }
     if (broken > 0)
-        return checks.Fail(name, std::to_string(broken) + " call(s) refused; the first: " + first);
+        return checks.Fail(name, std::to_string(broken) + " call(s) refused; the first: " + first +
+                                     (rule == Violation::Kind::Side
+                                          ? "; hand game-side work to gameWrapperHandle->Execute, which runs it on "
+                                            "the next game tick"
+                                          : ""));
     checks.Pass(name, kept);
     return std::nullopt;
 }
