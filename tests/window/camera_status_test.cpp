@@ -101,7 +101,7 @@ StatusFacts FactsAfter(const std::string& text) {
     return seen;
 }
 
-TEST(StatusPanel, CountsTheCrossesOnTheCanvasNotTheHits) {
+TEST(StatusPanel, CountsTheLinesOnTheCanvasNotTheHits) {
     const std::string setup =
         "plugin load Orbwick\ngame offline\nball place 0 0 300\ncar place 0 -400 17\nclock start 0ns\n"
         "hit 0 0 -90 from-ball\nhit 0 60 70 from-ball\n";
@@ -109,43 +109,42 @@ TEST(StatusPanel, CountsTheCrossesOnTheCanvasNotTheHits) {
     EXPECT_EQ(drawn.frame, 3);
     EXPECT_EQ(drawn.gameState, "offline");
     EXPECT_EQ(drawn.hitsFired, 2);
-    EXPECT_EQ(drawn.crosses, 2);                      // the ring's 42 wide lines are no crosses
+    EXPECT_EQ(drawn.lines, 42 + 2 * 2);               // the ring's 42 segments, two arms per touch
+    EXPECT_EQ(drawn.plugins, "Orbwick");
     EXPECT_DOUBLE_EQ(drawn.clockSeconds, 3 * 16'666'667 / 1e9);
 
-    // The same hits with the markers switched off: hits fired, nothing drawn.
+    // The same hits with the markers switched off: hits fired, only the ring drawn.
     const StatusFacts hidden = FactsAfter(setup + "touch_marker_enabled 0\nframes 3\n");
     EXPECT_EQ(hidden.hitsFired, 2);
-    EXPECT_EQ(hidden.crosses, 0);
+    EXPECT_EQ(hidden.lines, 42);
+
+    // Nothing loaded: nothing drawn, and the panel says so.
+    const StatusFacts empty = FactsAfter("game offline\nframes 1\n");
+    EXPECT_EQ(empty.lines, 0);
+    EXPECT_EQ(empty.plugins, "none");
 }
 
-TEST(StatusPanel, TellsACrossByItsShape) {
-    auto line = [](float x0, float y0, float x1, float y1, float width) {
+TEST(StatusPanel, CountsOnlyTheLinesAmongTheCanvasCalls) {
+    auto entry = [](JournalEntry::Kind kind) {
         JournalEntry e;
-        e.kind = JournalEntry::Kind::DrawLine;
-        e.from = {x0, y0};
-        e.to = {x1, y1};
-        e.width = width;
+        e.kind = kind;
         return e;
     };
-    JournalEntry colour;
-    colour.kind = JournalEntry::Kind::SetColor;
+    using K = JournalEntry::Kind;
     struct Case {
         const char* name;
         std::vector<JournalEntry> calls;
-        int crosses;
+        int lines;
     };
     const Case cases[] = {
-        {"a plus of any width", {colour, line(90, 50, 110, 50, 9), line(100, 40, 100, 60, 9)}, 1},
-        {"two pluses in a row", {line(0, 5, 10, 5, 4), line(5, 0, 5, 10, 4), line(20, 5, 30, 5, 4), line(25, 0, 25, 10, 4)}, 2},
-        {"arms of two widths", {line(90, 50, 110, 50, 4), line(100, 40, 100, 60, 8)}, 0},
-        {"a T, not through the middle", {line(90, 50, 110, 50, 4), line(100, 50, 100, 70, 4)}, 0},
-        {"arms of two lengths", {line(90, 50, 110, 50, 4), line(100, 45, 100, 55, 4)}, 0},
-        {"a colour between the arms", {line(90, 50, 110, 50, 4), colour, line(100, 40, 100, 60, 4)}, 0},
-        {"slanted lines", {line(90, 40, 110, 60, 4), line(90, 60, 110, 40, 4)}, 0},
+        {"nothing", {}, 0},
+        {"colours and projections", {entry(K::SetColor), entry(K::ProjectF)}, 0},
+        {"lines between colours", {entry(K::SetColor), entry(K::DrawLine), entry(K::SetColor), entry(K::DrawLine)}, 2},
+        {"host calls and refused calls", {entry(K::HostCall), entry(K::DrawLine), entry(K::Violation)}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(CountCrosses(c.calls), c.crosses);
+        EXPECT_EQ(CountLines(c.calls), c.lines);
     }
 }
 

@@ -109,7 +109,7 @@ private:
 LiveWindow::LiveWindow(const LiveWindowOptions& options)
     : options_(options),
       window_(Camera{}.width, Camera{}.height,
-              "Orbwick testbed - " + std::filesystem::path(options.scriptPath).filename().string()) {}
+              "testbed - " + std::filesystem::path(options.scriptPath).filename().string()) {}
 
 int LiveWindow::Run() {
     while (PlayOnce()) console_.Add("-- restarted from the top of the script --");

@@ -1,46 +1,22 @@
-// The status panel: frame, clock, game state, hits and crosses in a small Dear ImGui window.
+// The status panel: frame, clock, game state, hits, lines drawn and plug-ins in a small Dear ImGui window.
 #include "StatusPanel.h"
 
 #include <imgui.h>
 
-#include <cmath>
 #include <cstdio>
 
 namespace testbed {
 
-namespace {
-
-// Whether `vertical` stands on the middle of `horizontal` as the other arm of a "+": both
-// straight, equally wide, equally long, each through the other's middle. Arm ends are
-// computed in floats by whoever drew them, so "equal" allows a hundredth of a pixel.
-bool FormPlus(const JournalEntry& horizontal, const JournalEntry& vertical) {
-    constexpr float kTolerance = 0.01f;
-    auto near = [](float a, float b) { return std::fabs(a - b) <= kTolerance; };
-    const float across = horizontal.to.X - horizontal.from.X;
-    const float down = vertical.to.Y - vertical.from.Y;
-    return horizontal.from.Y == horizontal.to.Y && vertical.from.X == vertical.to.X &&
-           horizontal.width == vertical.width && across != 0.0f && near(std::fabs(across), std::fabs(down)) &&
-           near((horizontal.from.X + horizontal.to.X) * 0.5f, vertical.from.X) &&
-           near((vertical.from.Y + vertical.to.Y) * 0.5f, horizontal.from.Y);
+int CountLines(const std::vector<JournalEntry>& entries) {
+    int lines = 0;
+    for (const JournalEntry& e : entries) lines += e.kind == JournalEntry::Kind::DrawLine;
+    return lines;
 }
 
-}  // namespace
-
-int CountCrosses(const std::vector<JournalEntry>& entries) {
-    int crosses = 0;
-    const JournalEntry* previousLine = nullptr;  // the line just before, with no other canvas call between
-    for (const JournalEntry& e : entries) {
-        if (e.kind == JournalEntry::Kind::HostCall || e.kind == JournalEntry::Kind::Violation) continue;
-        if (e.kind != JournalEntry::Kind::DrawLine) {
-            previousLine = nullptr;
-        } else if (previousLine != nullptr && FormPlus(*previousLine, e)) {
-            ++crosses;
-            previousLine = nullptr;
-        } else {
-            previousLine = &e;
-        }
-    }
-    return crosses;
+std::string LoadedPluginNames(Session& session) {
+    std::string names;
+    for (const auto& plugin : session.loader().plugins()) names += (names.empty() ? "" : ", ") + plugin->name;
+    return names.empty() ? "none" : names;
 }
 
 StatusFacts StatusOf(Session& session) {
@@ -50,7 +26,8 @@ StatusFacts StatusOf(Session& session) {
     facts.clockSeconds = double(host.clock().Now()) / 1e9;
     facts.gameState = std::string(GameStateName(host.world().state()));
     facts.hitsFired = session.hitsFired;
-    facts.crosses = CountCrosses(host.journal().entries());
+    facts.lines = CountLines(host.journal().entries());
+    facts.plugins = LoadedPluginNames(session);
     return facts;
 }
 
@@ -66,7 +43,7 @@ void DrawStatusPanel(const StatusFacts& facts, const std::function<void()>& more
     // The id stays fixed whatever the title says.
     if (ImGui::Begin("Testbed###TestbedStatus", nullptr, flags)) {
         if (ImGui::BeginTable("facts", 2)) {
-            ImGui::TableSetupColumn("fact", ImGuiTableColumnFlags_WidthFixed, ImGui::CalcTextSize("crosses this frame").x);
+            ImGui::TableSetupColumn("fact", ImGuiTableColumnFlags_WidthFixed, ImGui::CalcTextSize("lines this frame").x);
             ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
             auto row = [](const char* label, const char* value) {
                 ImGui::TableNextRow();
@@ -83,8 +60,9 @@ void DrawStatusPanel(const StatusFacts& facts, const std::function<void()>& more
             row("game", facts.gameState.c_str());
             std::snprintf(text, sizeof text, "%d", facts.hitsFired);
             row("hits fired", text);
-            std::snprintf(text, sizeof text, "%d", facts.crosses);
-            row("crosses this frame", text);
+            std::snprintf(text, sizeof text, "%d", facts.lines);
+            row("lines this frame", text);
+            row("plug-ins", facts.plugins.c_str());
             ImGui::EndTable();
         }
         if (more) more();

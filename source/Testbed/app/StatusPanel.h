@@ -1,5 +1,6 @@
 // The status panel: what a person watching a run wants to read at a glance — frame, clock,
-// game state, hits fired and the crosses drawn this frame — as a small Dear ImGui window.
+// game state, hits fired, the lines drawn this frame and the plug-ins loaded — as a small
+// Dear ImGui window. It knows nothing of what any one plug-in draws.
 //
 // Draw it inside a UI frame of the testbed's context (after UiHost::BeginFrame); it is the
 // live window's, and a picture of a headless run can carry it too.
@@ -14,17 +15,18 @@
 
 namespace testbed {
 
-// Crosses among a frame's canvas calls, told by their shape alone: a horizontal line followed
-// by a vertical one of the same width and length through its middle (a "+"). The plug-in
-// keeps its markers, and how it draws them, to itself; the canvas is all the testbed sees.
-int CountCrosses(const std::vector<JournalEntry>& entries);
+// The lines among a frame's canvas calls: what every plug-in's drawing comes down to.
+int CountLines(const std::vector<JournalEntry>& entries);
+// "Orbwick, CarBallLine": the loaded plug-ins' names, oldest first; "none" when there are none.
+std::string LoadedPluginNames(Session& session);
 
 struct StatusFacts {
     int frame = 0;               // = frames run so far
     double clockSeconds = 0.0;   // = the platform clock (virtual in scripts), seconds
     std::string gameState;       // = "menu", "offline" or "online"
     int hitsFired = 0;           // = ball hits the world has fired
-    int crosses = 0;             // = crosses drawn in this frame
+    int lines = 0;               // = canvas lines drawn in this frame
+    std::string plugins;         // = the loaded plug-ins' names, or "none"
 };
 
 // The facts of the frame just drawn. Call while its canvas calls are still in the journal

@@ -33,7 +33,7 @@ void WindowConsole::Draw(const std::function<void(const std::string&)>& entered)
         }
         ImGui::EndChild();
         ImGui::SetNextItemWidth(-FLT_MIN);
-        if (ImGui::InputTextWithHint("##line", "console line, e.g. ring_size 40 (Enter runs it)", input_,
+        if (ImGui::InputTextWithHint("##line", "console line: NAME VALUE sets a variable, NAME runs a command (Enter)", input_,
                                      sizeof input_, ImGuiInputTextFlags_EnterReturnsTrue)) {
             if (input_[0] != '\0') entered(input_);
             input_[0] = '\0';
