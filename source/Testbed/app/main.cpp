@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
                                        "play the script in real time in a window: Space pauses and resumes,\n"
                                        "Right steps one frame while paused, R restarts from the top, F2 opens\n"
                                        "the settings page, Esc quits; drag to orbit the camera, wheel to zoom;\n"
-                                       "a console runs host lines (e.g. ring_size 40)");
+                                       "a console runs host lines (a variable and its value, or a command)");
     window->excludes(render);
     app.add_option_function<std::string>(
            "--window-frames", [&](const std::string& n) { run.live.maxFrames = WholeNumber("--window-frames", n, 1); },
@@ -197,6 +197,9 @@ int main(int argc, char** argv) {
         std::fputs(app.help().c_str(), stderr);
         return 2;
     }
+    // "plugin load PATH" in the script starts at the script's own folder.
+    run.session.scriptDir = std::filesystem::path(run.scriptPath).parent_path().string();
+    if (run.session.scriptDir.empty()) run.session.scriptDir = ".";
     const testbed::Checked<std::string> text = testbed::ReadRunScript(run);
     if (!text) {
         std::fprintf(stderr, "testbed: %s\n", text.refusal().Message().c_str());

@@ -13,7 +13,14 @@ Checked<ScriptAction> ParsePlugin(const Words& w) {
         return Act([target](Session& s) -> MaybeRefused {
             const std::string path = s.ResolvePluginPath(target);
             auto loaded = s.loader().Load(path);
-            if (!loaded) return LineRefusal("cannot load '" + path + "': " + loaded.refusal().Message());
+            if (!loaded) {
+                std::string hint;
+                // A name not found: the library is most likely built somewhere else.
+                if (Session::IsPluginName(target) && loaded.refusal().what == "file")
+                    hint = "; to load it by name, start the testbed with --plugins DIR (the folder that holds lib" +
+                           target + ".so), or give the library's path";
+                return LineRefusal("cannot load '" + path + "': " + loaded.refusal().Message() + hint);
+            }
             const LoadedPlugin* p = *loaded;
             s.Record("loaded", "{\"name\":" + JsonString(p->name) + ",\"display_name\":" +
                                    JsonString(p->displayName) + ",\"version\":" + JsonString(p->version) + "}");
@@ -74,8 +81,9 @@ Checked<ScriptAction> ParseVariableRemove(const Words& w) {
 
 void AddPluginCommands(ScriptLanguage& language) {
     language.Add({"plugin", "plugin load NAME|PATH | plugin unload NAME | plugin list",
-                  "load a plug-in library through the loader (NAME means libNAME.so beside the testbed), "
-                  "unload it, or list what each plug-in registered",
+                  "load a plug-in library through the loader (NAME means libNAME.so beside the testbed or in "
+                  "--plugins DIR; a relative PATH starts at the script's folder), unload it, or list what each "
+                  "plug-in registered",
                   ParsePlugin});
     language.Add({"variable", "variable remove NAME", "take a console variable off the host", ParseVariableRemove});
 }

@@ -85,9 +85,15 @@ MaybeRefused Session::RunFrame(int64_t step) {
     return failed;
 }
 
+bool Session::IsPluginName(const std::string& target) {
+    return target.find('/') == std::string::npos && !(target.size() > 3 && target.ends_with(".so"));
+}
+
 std::string Session::ResolvePluginPath(const std::string& nameOrPath) const {
-    if (nameOrPath.find('/') != std::string::npos) return nameOrPath;
-    if (nameOrPath.size() > 3 && nameOrPath.ends_with(".so")) return nameOrPath;
+    if (!IsPluginName(nameOrPath)) {
+        if (nameOrPath.front() == '/' || options_.scriptDir.empty()) return nameOrPath;
+        return options_.scriptDir + "/" + nameOrPath;
+    }
     const std::string dir = options_.pluginDir.empty() ? "." : options_.pluginDir;
     return dir + "/lib" + nameOrPath + ".so";
 }

@@ -26,6 +26,8 @@ struct SessionOptions {
     std::string pluginDir;      // where "plugin load NAME" looks for libNAME.so
     bool echoConsole = false;   // also print the console's answers on stderr
     bool uiThread = false;      // the settings page runs on a UI thread of its own
+    std::string scriptDir;      // the script file's folder: "plugin load PATH" resolves a
+                                // relative PATH against it; empty: the working folder
 };
 
 class Session {
@@ -78,8 +80,12 @@ public:
     // Called with every console answer, after it is logged (a live window shows the last few).
     void AddConsoleObserver(std::function<void(const std::string&)> observer);
 
-    // "Orbwick" -> <pluginDir>/libOrbwick.so; a path is kept as it is.
+    // "Orbwick" -> <pluginDir>/libOrbwick.so; a relative path (with a '/' or ending in .so)
+    // -> <scriptDir>/PATH, so a script finds the library beside it wherever it is run from;
+    // an absolute path is kept as it is.
     std::string ResolvePluginPath(const std::string& nameOrPath) const;
+    // True when `target` of "plugin load" is a NAME looked up in the plug-in folder.
+    static bool IsPluginName(const std::string& target);
 
     // Counters for status displays.
     int hitsFired = 0;
