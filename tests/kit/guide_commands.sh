@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Runs the commands docs/writing-a-plugin.md gives for building the example plug-in from the
+# installed kit: the ```sh block after the marker line "<!-- kit test runs this -->", with the
+# guide's variables set for this build tree, and checks what they printed. First it checks
+# that the example's files the guide shows are the files in examples/car-ball-line.
+# The guide's text is the test: a command changed there is a command run here.
+#   guide_commands.sh GUIDE BUILD_DIR SCRATCH_DIR   (run from the source folder)
+set -euo pipefail
+guide=$1
+export BUILD=$2
+scratch=$3
+export KIT=$scratch/kit WORK=$scratch/work
+rm -rf "$KIT" "$WORK"
+mkdir -p "$WORK"
+
+commands=$(awk '
+    /<!-- kit test runs this -->/ { armed = 1; next }
+    armed && /^```sh$/ { inside = 1; next }
+    inside && /^```$/ { inside = 0; armed = 0; next }
+    inside { print }
+' "$guide")
+if [ -z "$commands" ]; then
+    echo "no marked command block in $guide" >&2
+    exit 1
+fi
+printf '%s\n' "--- the guide's commands:" "$commands" "---"
+
+# The guide shows the example's files whole: each marked block must be the file as it is.
+for file in CarBallLine.cpp CMakeLists.txt; do
+    shown=$(awk -v marker="<!-- the example's $file -->" '
+        index($0, marker) == 1 { armed = 1; next }
+        armed && /^```/ && !inside { inside = 1; next }
+        inside && /^```$/ { exit }
+        inside { print }
+    ' "$guide")
+    if [ "$shown" != "$(cat "examples/car-ball-line/$file")" ]; then
+        echo "FAILED: the guide's $file is not examples/car-ball-line/$file" >&2
+        diff <(printf '%s\n' "$shown") "examples/car-ball-line/$file" >&2 || true
+        exit 1
+    fi
+done
+
+output=$WORK/commands.out
+if ! bash -euo pipefail -c "$commands" >"$output" 2>&1; then
+    cat "$output"
+    echo "FAILED: a command from the guide failed" >&2
+    exit 1
+fi
+cat "$output"
+
+# What the guide promises: the example passes every check, twice (built with CMake and with
+# pkg-config), with no warning; and the kit holds no path into this build or source tree.
+passes=$(grep -c '^verdict: PASS - .*libCarBallLine.so: all [0-9]* checks passed$' "$output" || true)
+if [ "$passes" != 2 ]; then
+    echo "FAILED: expected two passing verdicts for libCarBallLine.so, saw $passes" >&2
+    exit 1
+fi
+if grep -q '\[warn\]' "$output"; then
+    echo "FAILED: the example drew a warning" >&2
+    exit 1
+fi
+if grep -rlF "$(cd "$BUILD" && pwd)" "$KIT/lib/cmake" "$KIT/lib/pkgconfig"; then
+    echo "FAILED: the installed package files name the build tree" >&2
+    exit 1
+fi
+echo "the guide's commands built and checked the example from the installed kit"
