@@ -2,17 +2,25 @@
 // does. It opens the library, reads and checks its record, prints one answer line
 // ("probe: ...") and exits 0. A library that crashes, aborts or hangs here takes only this
 // process with it; the host sees the signal or the silence and refuses the library.
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "ElfModule.h"
+#include "ElfSymbolCheck.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: testbed-probe LIBRARY\n");
         return 2;
     }
+    // The host library first, as the testbed has it loaded: a plug-in that names it as needed
+    // finds it already mapped, wherever the plug-in was built (it carries no path to it), and
+    // one that does not still resolves its host calls, as in the testbed. It lies beside this
+    // program (its RPATH), in the build tree as in an installed kit.
+    dlopen(testbed::kHostLibraryName, RTLD_NOW | RTLD_GLOBAL);
     testbed::ElfModule module;
     if (auto refused = module.Open(argv[1])) {
         // A clean refusal from the system loader is the host's own "open" check to make.
