@@ -61,11 +61,15 @@ MaybeRefused CheckElfSymbols(const std::string& path, CheckList& checks) {
         std::vector<std::string> imgui;
         for (const std::string& symbol : extra)
             if (IsDearImGui(Demangle(symbol))) imgui.push_back(symbol);
-        std::string text = "exports " + std::to_string(facts.exported.size()) + " symbols where a plug-in needs " +
-                           std::to_string(facts.exported.size() - extra.size()) +
-                           " (exports, getPlugin, deleteMe and the plug-in base's members)";
+        // Its public functions first: the names an author recognises.
+        std::stable_partition(imgui.begin(), imgui.end(),
+                              [](const std::string& symbol) { return Demangle(symbol).rfind("ImGui::", 0) == 0; });
+        std::string text = "exports " + std::to_string(facts.exported.size()) + " symbols, " +
+                           std::to_string(extra.size()) +
+                           " of them beyond what a plug-in needs (exports, getPlugin, deleteMe and the plug-in "
+                           "base's members)";
         if (!imgui.empty())
-            text += ", " + std::to_string(imgui.size()) + " of them Dear ImGui's (" + FewOf(imgui, 3) +
+            text += ", " + std::to_string(imgui.size()) + " of those Dear ImGui's (" + FewOf(imgui, 3) +
                     "): a static library linked in and exported, which another copy in the process binds to";
         else
             text += "; among the others " + FewOf(extra, 3);
