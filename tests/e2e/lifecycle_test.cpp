@@ -318,7 +318,8 @@ TEST_F(Testbed, RefusesBrokenLibrariesAndKeepsRunning) {
     // The API version refusal says both versions.
     auto refused = session->loader().Load(dir + "/libbroken_api_version.so");
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.refusal().why, "the record speaks API version 94; this host speaks 95");
+    EXPECT_EQ(refused.refusal().why, "the record speaks API version 94; this host speaks 95; build it against this "
+                                     "host's declarations and fill apiVersion with BakkesMod::Plugin::kPluginApiVersion");
 
     // Still a working host.
     Run("plugin load Orbwick");
@@ -481,7 +482,7 @@ TEST(CheckCommand, PassesThePluginWithEveryCheckNamedInOrder) {
     const CheckRun run = RunCheck(std::string(ORBWICK_PLUGIN_PATH) + " --report " + report);
     EXPECT_EQ(run.status, 0) << run.output;
     const std::vector<std::string> expected = {
-        "file", "format", "truncated", "probe",                              // the ELF file
+        "file", "format", "truncated", "symbols", "probe",                   // the ELF file
         "open", "exports", "api-version", "texts", "entry-points", "unique",  // the lifecycle
         "create", "load", "frame", "settings", "sides", "handles", "unload", "verify",
     };
@@ -528,7 +529,8 @@ TEST(CheckCommand, FailsAPluginThatBreaksAHostRuleUnderTheRulesName) {
     } cases[] = {
         {std::string(FIXTURE_DIR) + "/libbreaks_side.so", "sides",
          "2 call(s) refused; the first: 'PageReadsCar' called GameWrapper::GetLocalCar from the UI side (the settings "
-         "page); it is a game-side operation (world), so the host refused it"},
+         "page); it is a game-side operation (world), so the host refused it; hand game-side work to "
+         "gameWrapperHandle->Execute, which runs it on the next game tick"},
         {std::string(FIXTURE_DIR) + "/libbreaks_handle.so", "handles",
          "1 call(s) refused; the first: 'KeepsCanvas' called CanvasWrapper::DrawLine on a canvas outside its drawable "
          "call; a canvas is valid only while the drawable it was handed to runs, so nothing was drawn"},
