@@ -40,5 +40,6 @@ install(FILES ${CMAKE_SOURCE_DIR}/source/Orbwick/exports.map
 
 # pkg-config: paths relative to the file's own folder, so the installed tree may be moved.
 file(RELATIVE_PATH _kitPrefixFromPc /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" _kitPrefixFromPc "${_kitPrefixFromPc}")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/orbwick-testbed.pc.in ${CMAKE_BINARY_DIR}/kit/orbwick-testbed.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/kit/orbwick-testbed.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

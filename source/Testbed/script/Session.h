@@ -26,7 +26,7 @@ struct SessionOptions {
     std::string pluginDir;      // where "plugin load NAME" looks for libNAME.so
     bool echoConsole = false;   // also print the console's answers on stderr
     bool uiThread = false;      // the settings page runs on a UI thread of its own
-    std::string scriptDir;      // the script file's folder: "plugin load PATH" resolves a
+    std::string scriptDir{};    // the script file's folder: "plugin load PATH" resolves a
                                 // relative PATH against it; empty: the working folder
 };
 
