@@ -1,6 +1,9 @@
 // The mistakes plug-in authors commonly make, each caught by a named check (or a script's
 // `plugin load`) whose message names the fix; and the script's ways of finding a library.
+#include <elf.h>
 #include <sys/wait.h>
+
+#include <cstring>
 
 #include <cstdio>
 #include <filesystem>
@@ -124,6 +127,27 @@ TEST(AuthorMistakes, EachIsCaughtByACheckThatNamesTheFix) {
             EXPECT_NE(json.find("{\"name\":\"" + c.check + "\",\"passed\":false,"), std::string::npos) << json;
         }
     }
+}
+
+// A library stripped of its section headers (the dynamic linker needs none) has no symbol
+// table to judge: the symbols check says so and warns about nothing it cannot see.
+TEST(AuthorMistakes, NoSectionHeadersMeansNothingToJudgeNotAWarning) {
+    std::string bytes = Slurp(Fixture("mistake_none"));
+    ASSERT_GT(bytes.size(), sizeof(Elf64_Ehdr));
+    Elf64_Ehdr header;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    header.e_shoff = 0;
+    header.e_shnum = 0;
+    header.e_shstrndx = 0;
+    std::memcpy(bytes.data(), &header, sizeof header);
+    const std::string path = ::testing::TempDir() + "/no-section-headers.so";
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+
+    const ProgramRun run = RunTestbedProgram("--check " + path);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("  [pass] symbols       no section headers to find the dynamic symbol table by"),
+              std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("[warn]"), std::string::npos) << run.output;
 }
 
 // A script's `plugin load` refuses the same mistakes with the same words, under its line.

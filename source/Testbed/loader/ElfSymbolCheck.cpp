@@ -45,6 +45,10 @@ MaybeRefused CheckElfSymbols(const std::string& path, CheckList& checks) {
     const Checked<ElfDynamicFacts> read = ReadElfDynamicFacts(path);
     if (!read) return checks.Fail("symbols", read.refusal().why);
     const ElfDynamicFacts& facts = *read;
+    if (!facts.found) {
+        checks.Pass("symbols", "no section headers to find the dynamic symbol table by: nothing to judge");
+        return std::nullopt;
+    }
 
     std::vector<std::string> warnings;
     if (std::find(facts.needed.begin(), facts.needed.end(), kHostLibraryName) == facts.needed.end())

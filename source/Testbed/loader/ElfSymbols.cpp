@@ -60,6 +60,7 @@ Checked<ElfDynamicFacts> ReadElfDynamicFacts(const std::string& path) {
             }
             continue;
         }
+        facts.found = true;
         for (size_t at = sizeof(Elf64_Sym); at + sizeof(Elf64_Sym) <= bytes.size(); at += sizeof(Elf64_Sym)) {
             Elf64_Sym symbol;
             std::memcpy(&symbol, bytes.data() + at, sizeof symbol);

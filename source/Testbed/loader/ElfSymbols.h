@@ -14,6 +14,7 @@ struct ElfDynamicFacts {
     std::vector<std::string> needed;     // DT_NEEDED entries, in order
     std::vector<std::string> exported;   // defined, default or protected visibility; mangled
     std::vector<std::string> unique;     // of those, bound STB_GNU_UNIQUE
+    bool found = false;                  // a dynamic symbol table was there to read
 };
 
 // Reads the file's section headers, its dynamic symbol table and its dynamic section. A
