@@ -76,7 +76,7 @@ TEST(AuthorMistakes, EachIsCaughtByACheckThatNamesTheFix) {
         {"none: the control", Fixture("mistake_none"), 0, "", "", {}},
         {"a record not extern \"C\"", Fixture("mistake_record_not_extern_c"), 1, "exports", "FAIL",
          {"extern \"C\" PLUGIN_API const BakkesMod::Plugin::PluginRecord exports", "export list"}},
-        {"the base source left out", Fixture("mistake_no_base_source"), 1, "open", "FAIL",
+        {"the base source left out", Fixture("mistake_no_base_source"), 1, "probe", "FAIL",
          {"undefined symbol: _Z", "BakkesMod::Plugin::BakkesModPlugin", "belongs to the plug-in base class",
           "add BakkesModPlugin.cpp", "-Wl,--no-undefined"}},
         {"a GNU unique symbol", Fixture("mistake_gnu_unique"), 1, "verify", "FAIL",

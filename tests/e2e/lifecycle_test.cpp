@@ -274,6 +274,30 @@ void WrapASection(std::string& bytes) {
     FAIL() << "the plug-in has no section with bytes in the file";
 }
 
+// The program headers said to start so near the end of the 64-bit range that their end wraps.
+void WrapTheProgramHeaders(std::string& bytes) {
+    Elf64_Ehdr header = HeaderOf(bytes);
+    header.e_phoff = ~uint64_t(0) - 15;
+    std::memcpy(bytes.data(), &header, sizeof header);
+}
+
+// The section names said to be in a section past the table, directly or through section 0's
+// sh_link (SHN_XINDEX, for indexes too large for the header's field).
+void NamesPastTheSectionTable(std::string& bytes) {
+    Elf64_Ehdr header = HeaderOf(bytes);
+    header.e_shstrndx = header.e_shnum;
+    std::memcpy(bytes.data(), &header, sizeof header);
+}
+void ExtendedNamesPastTheSectionTable(std::string& bytes) {
+    Elf64_Ehdr header = HeaderOf(bytes);
+    header.e_shstrndx = SHN_XINDEX;
+    std::memcpy(bytes.data(), &header, sizeof header);
+    Elf64_Shdr first;
+    std::memcpy(&first, bytes.data() + header.e_shoff, sizeof first);
+    first.sh_link = 70000;
+    std::memcpy(bytes.data() + header.e_shoff, &first, sizeof first);
+}
+
 std::vector<BrokenLibrary> BrokenLibraries() {
     const std::string dir = FIXTURE_DIR;
     const std::string notALibrary = ::testing::TempDir() + "/not-a-library.so";
@@ -290,6 +314,12 @@ std::vector<BrokenLibrary> BrokenLibraries() {
         {truncated, "truncated"},
         {CopyOfThePlugin("wrapped-segment.so", WrapALoadSegment), "truncated", "ends past the 64-bit range"},
         {CopyOfThePlugin("wrapped-section.so", WrapASection), "truncated", "ends past the 64-bit range"},
+        {CopyOfThePlugin("wrapped-program-headers.so", WrapTheProgramHeaders), "truncated",
+         "program headers end past the 64-bit range"},
+        {CopyOfThePlugin("names-past-the-table.so", NamesPastTheSectionTable), "truncated",
+         "the section names are said to be in section"},
+        {CopyOfThePlugin("extended-names-past-the-table.so", ExtendedNamesPastTheSectionTable), "truncated",
+         "the section names are said to be in section 70000"},
         {dir + "/libbroken_no_exports.so", "exports"},
         {dir + "/libbroken_api_version.so", "api-version"},
         {dir + "/libbroken_null_text.so", "texts"},

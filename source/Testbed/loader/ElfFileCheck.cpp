@@ -98,7 +98,7 @@ MaybeRefused CheckElfLibraryFile(const std::string& path, CheckList& checks) {
     checks.Begin("truncated");
     const uint64_t tableSize = uint64_t(header.e_phnum) * sizeof(Elf64_Phdr);
     if (!Within(header.e_phoff, tableSize, size))
-        return checks.Fail("truncated", "program headers end at " + Bytes(header.e_phoff + tableSize) +
+        return checks.Fail("truncated", "program headers end " + EndOf(header.e_phoff, tableSize) +
                                             " but the file has " + Bytes(size));
     std::vector<Elf64_Phdr> segments(header.e_phnum);
     if (!ReadAt(file.fd, segments.data(), tableSize, header.e_phoff))
@@ -138,6 +138,15 @@ MaybeRefused CheckElfLibraryFile(const std::string& path, CheckList& checks) {
                                                     EndOf(section.sh_offset, section.sh_size) +
                                                     " but the file has " + Bytes(size));
         }
+        // The section that holds the sections' names: none (SHN_UNDEF), one in the table, or,
+        // for an index too large for the header's field (SHN_XINDEX), the one section 0's
+        // sh_link names.
+        uint64_t names = header.e_shstrndx;
+        if (names == SHN_XINDEX) names = sections[0].sh_link;
+        if (names != SHN_UNDEF && names >= sections.size())
+            return checks.Fail("truncated", "the section names are said to be in section " + std::to_string(names) +
+                                                " but the file has " + std::to_string(sections.size()) +
+                                                " sections");
     }
     checks.Pass("truncated", "headers, segments and sections lie within the file");
     return std::nullopt;

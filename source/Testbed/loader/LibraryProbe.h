@@ -4,18 +4,25 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "../host/Refusal.h"
 #include "Checks.h"
 
 namespace testbed {
 
+// The helper's answer when the system loader refuses the library (a dependency it cannot
+// find, a broken file), and its exit status then.
+inline constexpr std::string_view kProbeRefused = "probe refused: ";
+inline constexpr int kProbeRefusedStatus = 3;
+
 // How long the helper has to answer before it is killed and the library refused.
 inline constexpr int kProbeTimeoutMs = 5000;
 
 // The "probe" check: starts the probe program (testbed-probe, beside this program) on
-// `path` with posix_spawn, and refuses the library when the helper dies by a signal, exits
-// without answering, or does not answer within the timeout. A passed probe is remembered
+// `path` with posix_spawn, and refuses the library when the system loader cannot map it
+// there, when the helper dies by a signal, exits without answering, or does not answer
+// within the timeout. A passed probe is remembered
 // per file (device, inode, size, modification time): loading the same file again does not
 // start another helper.
 MaybeRefused ProbeLibrary(const std::string& path, CheckList& checks);

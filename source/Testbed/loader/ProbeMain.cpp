@@ -1,31 +1,28 @@
 // testbed-probe LIBRARY: the helper process that maps a plug-in library before the host
-// does. It opens the library, reads and checks its record, prints one answer line
-// ("probe: ...") and exits 0. A library that crashes, aborts or hangs here takes only this
-// process with it; the host sees the signal or the silence and refuses the library.
-#include <dlfcn.h>
-
+// does, with the host library loaded as in the host's process. It opens the library, reads
+// and checks its record, prints one answer line ("probe: ...") and exits 0; a library the
+// system loader refuses gets "probe refused: REASON" and exit status 3. A library that
+// crashes, aborts or hangs here takes only this process with it; the host sees the signal
+// or the silence and refuses the library.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "ElfModule.h"
-#include "ElfSymbolCheck.h"
+#include "LibraryProbe.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: testbed-probe LIBRARY\n");
         return 2;
     }
-    // The host library first, as the testbed has it loaded: a plug-in that names it as needed
-    // finds it already mapped, wherever the plug-in was built (it carries no path to it), and
-    // one that does not still resolves its host calls, as in the testbed. It lies beside this
-    // program (its RPATH), in the build tree as in an installed kit.
-    dlopen(testbed::kHostLibraryName, RTLD_NOW | RTLD_GLOBAL);
     testbed::ElfModule module;
     if (auto refused = module.Open(argv[1])) {
-        // A clean refusal from the system loader is the host's own "open" check to make.
-        std::printf("probe: the system loader refused it\n");
-        return 0;
+        // This process resolves dependencies as the host's does (it has the host library
+        // loaded too), so what the system loader refuses here it would refuse there: the
+        // library is refused now, with the loader's own words.
+        std::printf("%s%s\n", std::string(testbed::kProbeRefused).c_str(), refused->why.c_str());
+        return testbed::kProbeRefusedStatus;
     }
     testbed::CheckList checks;
     const auto* record = static_cast<const BakkesMod::Plugin::PluginRecord*>(module.Symbol("exports"));

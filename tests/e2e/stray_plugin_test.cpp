@@ -1,0 +1,87 @@
+// Plug-in libraries kept where authors keep them: in a folder of their own, with nothing in
+// their RUNPATH that leads to the testbed. The probe must map them as the host's process
+// will, so that a library whose initialiser faults or hangs is caught in the helper, and one
+// whose dependency cannot be found is refused with the system loader's words.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string output;  // standard output and standard error together
+};
+
+Outcome RunTestbed(const std::string& arguments) {
+    const std::string command = std::string(TESTBED_PROGRAM) + " " + arguments + " 2>&1";
+    Outcome outcome{-1, {}};
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return outcome;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.output.append(buffer, got);
+    const int status = pclose(pipe);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return outcome;
+}
+
+std::string Stray(const std::string& variant) {
+    return std::string(STRAY_DIR) + "/" + variant + "/libstray_" + variant + ".so";
+}
+
+struct Case {
+    const char* variant;
+    const char* probeFails;  // the probe's reason, or null where it passes
+};
+
+const Case kCases[] = {
+    {"good", nullptr},
+    {"init_faults", "loading it killed the helper process with signal SIGSEGV"},
+    {"init_hangs", "the helper process did not answer within 5 s"},
+    {"missing_dependency",
+     "the system loader cannot map it: libstray_dependency.so: cannot open shared object file"},
+};
+
+TEST(StrayPlugins, TheProbeMapsThemAsTheHostWould) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.variant);
+        const Outcome checked = RunTestbed("--check " + Stray(c.variant));
+        if (!c.probeFails) {
+            EXPECT_NE(checked.output.find("[pass] probe"), std::string::npos) << checked.output;
+            EXPECT_NE(checked.output.find("[pass] open"), std::string::npos) << checked.output;
+            continue;
+        }
+        EXPECT_EQ(checked.status, 1) << checked.output;
+        EXPECT_NE(checked.output.find("[FAIL] probe"), std::string::npos) << checked.output;
+        EXPECT_NE(checked.output.find(c.probeFails), std::string::npos) << checked.output;
+        EXPECT_EQ(checked.output.find("] open"), std::string::npos) << "never mapped by the host\n" << checked.output;
+    }
+}
+
+// In a script, a library the probe refuses is a refused line; the testbed itself goes on to
+// exit with the refusal, never with the library's signal or its hang.
+TEST(StrayPlugins, AScriptLoadsTheGoodOneAndRefusesTheOthers) {
+    const std::string dir = ::testing::TempDir();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.variant);
+        const std::string script = dir + "/stray-" + c.variant + ".script";
+        std::FILE* file = std::fopen(script.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fprintf(file, "plugin load %s\nframes 1\n", Stray(c.variant).c_str());
+        std::fclose(file);
+        const Outcome run = RunTestbed(script);
+        if (!c.probeFails) {
+            EXPECT_EQ(run.status, 0) << run.output;
+        } else {
+            EXPECT_EQ(run.status, 1) << run.output;
+            EXPECT_NE(run.output.find(script + ":1:"), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find(c.probeFails), std::string::npos) << run.output;
+        }
+    }
+}
+
+}  // namespace
