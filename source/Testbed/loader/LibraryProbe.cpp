@@ -173,8 +173,12 @@ MaybeRefused ProbeLibrary(const std::string& path, CheckList& checks) {
     if (WIFSIGNALED(status))
         return checks.Fail("probe", "loading it killed the helper process with " + SignalName(WTERMSIG(status)));
     const std::string firstComplaint = FirstLine(complained);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == kProbeRefusedStatus && said.rfind(kProbeRefused, 0) == 0)
-        return checks.Fail("probe", "the system loader cannot map it: " + FirstLine(said.substr(kProbeRefused.size())));
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kProbeRefusedStatus && said.rfind(kProbeRefused, 0) == 0) {
+        // The loader's words whole (the helper's answer is at most 4 KiB): they may carry a
+        // demangled symbol and the fix.
+        const std::string reason = said.substr(kProbeRefused.size());
+        return checks.Fail("probe", "the system loader cannot map it: " + reason.substr(0, reason.find('\n')));
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || said.rfind("probe: ", 0) != 0)
         return checks.Fail("probe", "the helper process exited with status " +
                                         std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
