@@ -13,6 +13,7 @@
 #include "../../Orbwick/host/CVarManagerWrapper.h"
 #include "../../Orbwick/host/GameWrapper.h"
 #include "../../Orbwick/host/HostApi.h"
+#include "BallHit.h"
 #include "Camera.h"
 #include "HostLock.h"
 #include "Journal.h"
@@ -144,6 +145,11 @@ public:
     // calling object and the parameter block.
     void FireEvent(std::string_view eventName, uintptr_t caller = 0, void* params = nullptr);
 
+    // Every ball hit FireBallHit fires is shown to these first, before its hooks run.
+    using BallHitObserver = std::function<void(const BallHit&)>;
+    void AddBallHitObserver(BallHitObserver observer) { ballHitObservers_.push_back(std::move(observer)); }
+    const std::vector<BallHitObserver>& ballHitObservers() const { return ballHitObservers_; }
+
     size_t queuedWork() const;
     // Everything callable that plug-ins left with the host: commands, drawables, hooks
     // and queued work.
@@ -190,6 +196,7 @@ private:
     // Execute is the one hand-over from the UI side to the game side: the queue is locked.
     mutable HostLock queueLock_;
     std::vector<QueuedWork> queue_;
+    std::vector<BallHitObserver> ballHitObservers_;
 
     void RecordViolation(Violation::Kind kind, HostOp op, int pluginId);
     int drawing_ = 0;  // drawable calls under way on the game tick

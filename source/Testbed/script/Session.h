@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "../host/FrameStep.h"
 #include "../host/Host.h"
 #include "../host/Refusal.h"
 #include "../loader/PluginLoader.h"
@@ -17,18 +18,15 @@
 
 namespace testbed {
 
-// Where the virtual clock starts unless a script sets it: a machine up for a few hours.
-inline constexpr int64_t kDefaultClockStartNs = 12'345'678'901'234;
-// One frame at 60 frames a second, in whole nanoseconds.
-inline constexpr int64_t kDefaultFrameStepNs = 16'666'667;
-
 struct SessionOptions {
     std::string pluginDir;      // where "plugin load NAME" looks for libNAME.so
     bool echoConsole = false;   // also print the console's answers on stderr
     bool uiThread = false;      // the settings page runs on a UI thread of its own
 };
 
-class Session {
+// A session runs its frames through the host's frame step (host/FrameStep.h), adding the
+// draw log and what moves the world; it logs and counts every ball hit the host fires.
+class Session : private FrameParts {
 public:
     explicit Session(SessionOptions options);
     ~Session();
@@ -45,9 +43,10 @@ public:
     void SetLog(DrawLogWriter* log) { log_ = log; }
     DrawLogWriter* log() { return log_; }
 
-    // One game frame: the clock moves by `step`, queued work runs, the world moves (by its
-    // physics ticks or a trace when one is on, else by the per-frame motion when that is on),
-    // drawables draw, frame observers look, and the log is written. A step that would take
+    // One game frame, through the host's frame step: the clock moves by `step`, queued work
+    // runs, the world moves (by its physics ticks or a trace when one is on, else by the
+    // per-frame motion when that is on), drawables draw, frame observers look, and the log is
+    // written. A step that would take
     // the clock past its range runs nothing and is refused; the refusal is also kept (see
     // TakeFrameFailure) for callers that run frames without looking at it.
     MaybeRefused RunFrame(int64_t step);
@@ -81,10 +80,14 @@ public:
     // "Orbwick" -> <pluginDir>/libOrbwick.so; a path is kept as it is.
     std::string ResolvePluginPath(const std::string& nameOrPath) const;
 
-    // Counters for status displays.
-    int hitsFired = 0;
+    // Ball hits fired so far, from any source (for status displays).
+    int hitsFired() const { return hitsFired_; }
 
 private:
+    // The session's part of each frame step: the frame's log record, the world's motion.
+    void FrameBegun() override;
+    void MoveWorld(int64_t stepNs) override;
+
     SessionOptions options_;
     Host host_;
     PluginLoader loader_;  // after the host: destroyed first, unloading its plug-ins
@@ -97,6 +100,7 @@ private:
     MaybeRefused frameFailure_;
     MaybeRefused observerFailure_;  // reported by an observer during the frame under way
     bool halted_ = false;
+    int hitsFired_ = 0;
     std::vector<std::function<void(const std::string&)>> consoleObservers_;
 };
 
