@@ -80,7 +80,17 @@ TEST_F(Testbed, TheStagedCheckSceneDrawsTheScenariosFrame) {
     testbed::StageCheckScene(host());
     host().journal().Clear();
     testbed::RunFrameStep(host(), testbed::kDefaultFrameStepNs);
-    EXPECT_EQ(CanvasText(host().journal().entries()), scripted);
+    const std::string staged = CanvasText(host().journal().entries());
+    // The first call that differs, rather than two frames' worth of text.
+    std::istringstream a(scripted), b(staged);
+    std::string fromScript, fromScene;
+    for (int call = 1;; ++call) {
+        fromScript.clear();
+        fromScene.clear();
+        const bool more = bool(std::getline(a, fromScript));
+        if (!std::getline(b, fromScene) && !more) break;
+        ASSERT_EQ(fromScene, fromScript) << "canvas call " << call;
+    }
 }
 
 }  // namespace
