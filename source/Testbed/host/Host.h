@@ -137,6 +137,8 @@ public:
     size_t ViolationCountOf(int pluginId) const;
 
     // --- the game tick ----------------------------------------------------------------
+    // (A whole frame of them, in order, is RunFrameStep in FrameStep.h; a ball hit is
+    // FireBallHit in BallHit.h.)
     // Runs the work queued with Execute since the last tick.
     void RunQueuedWork();
     // Calls every drawable with the canvas; canvas calls land in the journal.

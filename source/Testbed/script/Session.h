@@ -46,9 +46,9 @@ public:
     // One game frame, through the host's frame step: the clock moves by `step`, queued work
     // runs, the world moves (by its physics ticks or a trace when one is on, else by the
     // per-frame motion when that is on), drawables draw, frame observers look, and the log is
-    // written. A step that would take
-    // the clock past its range runs nothing and is refused; the refusal is also kept (see
-    // TakeFrameFailure) for callers that run frames without looking at it.
+    // written. A step that would take the clock past its range runs nothing and is refused;
+    // the refusal is also kept (see TakeFrameFailure) for callers that run frames without
+    // looking at it.
     MaybeRefused RunFrame(int64_t step);
     // Refused when `count` steps of `step` would take the clock past its range.
     MaybeRefused CheckClockAdvance(int64_t count, int64_t step);
