@@ -185,9 +185,9 @@ TEST_F(Testbed, HostileHitsMakeNoMarker) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int fired = session->hitsFired;
+        const int fired = session->hitsFired();
         Run(c.line + "\nframes 1");
-        EXPECT_EQ(session->hitsFired, fired + 1) << "the hit's hooks ran";
+        EXPECT_EQ(session->hitsFired(), fired + 1) << "the hit's hooks ran";
         EXPECT_EQ(Crosses(LastFrame()).size(), c.crosses);
     }
 }

@@ -66,7 +66,7 @@ TEST_F(Testbed, APathThroughTheBallHitsItOnceAtTheTickAndPointWorkedOutByHand) {
 
     Run("frames 120\n");
     EXPECT_EQ(HitRecords(log.str()).size(), 1u) << "the car drives on; the ball it sent away is not hit again";
-    EXPECT_EQ(session->hitsFired, 1);
+    EXPECT_EQ(session->hitsFired(), 1);
 }
 
 TEST_F(Testbed, WheelsOnTheBallInTheAirGiveTheFlipBackAndThePluginDrawsTheReset) {

@@ -25,7 +25,7 @@ StatusFacts StatusOf(Session& session) {
     facts.frame = session.frame();
     facts.clockSeconds = double(host.clock().Now()) / 1e9;
     facts.gameState = std::string(GameStateName(host.world().state()));
-    facts.hitsFired = session.hitsFired;
+    facts.hitsFired = session.hitsFired();
     facts.lines = CountLines(host.journal().entries());
     facts.plugins = LoadedPluginNames(session);
     return facts;

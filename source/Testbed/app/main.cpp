@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "../check/CheckCommand.h"
 #include "../host/Numbers.h"
-#include "CheckCommand.h"
 #include "HeadlessRun.h"
 #include "RunOptions.h"
 #include "ScriptFile.h"

@@ -1,5 +1,5 @@
 // Game events: the names of the game functions the host fires, and the ball-hit event's
-// parameter block, built in one place for the script's `hit` and the Windows loader.
+// parameter block, which the host's one ball hit builds (BallHit.h).
 #pragma once
 
 #include <cstdint>

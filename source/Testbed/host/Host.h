@@ -13,6 +13,7 @@
 #include "../../Orbwick/host/CVarManagerWrapper.h"
 #include "../../Orbwick/host/GameWrapper.h"
 #include "../../Orbwick/host/HostApi.h"
+#include "BallHit.h"
 #include "Camera.h"
 #include "HostLock.h"
 #include "Journal.h"
@@ -136,6 +137,8 @@ public:
     size_t ViolationCountOf(int pluginId) const;
 
     // --- the game tick ----------------------------------------------------------------
+    // (A whole frame of them, in order, is RunFrameStep in FrameStep.h; a ball hit is
+    // FireBallHit in BallHit.h.)
     // Runs the work queued with Execute since the last tick.
     void RunQueuedWork();
     // Calls every drawable with the canvas; canvas calls land in the journal.
@@ -143,6 +146,11 @@ public:
     // Runs the hooks of the named game function: plain hooks, then post-hooks with the
     // calling object and the parameter block.
     void FireEvent(std::string_view eventName, uintptr_t caller = 0, void* params = nullptr);
+
+    // Every ball hit FireBallHit fires is shown to these first, before its hooks run.
+    using BallHitObserver = std::function<void(const BallHit&)>;
+    void AddBallHitObserver(BallHitObserver observer) { ballHitObservers_.push_back(std::move(observer)); }
+    const std::vector<BallHitObserver>& ballHitObservers() const { return ballHitObservers_; }
 
     size_t queuedWork() const;
     // Everything callable that plug-ins left with the host: commands, drawables, hooks
@@ -190,6 +198,7 @@ private:
     // Execute is the one hand-over from the UI side to the game side: the queue is locked.
     mutable HostLock queueLock_;
     std::vector<QueuedWork> queue_;
+    std::vector<BallHitObserver> ballHitObservers_;
 
     void RecordViolation(Violation::Kind kind, HostOp op, int pluginId);
     int drawing_ = 0;  // drawable calls under way on the game tick

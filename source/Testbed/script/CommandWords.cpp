@@ -1,7 +1,5 @@
-// The words of testbed commands: vectors, switches, car names and record JSON.
+// The words of testbed commands: vectors, switches and car names.
 #include "CommandWords.h"
-
-#include "DrawLog.h"
 
 namespace testbed {
 
@@ -21,10 +19,6 @@ std::optional<bool> ParseSwitch(const std::string& word, const char* on, const c
     if (word == on) return true;
     if (word == off) return false;
     return std::nullopt;
-}
-
-std::string VectorJson(Vector v) {
-    return "[" + FormatFloat(v.X) + "," + FormatFloat(v.Y) + "," + FormatFloat(v.Z) + "]";
 }
 
 std::string TakeCarName(Words& args, std::initializer_list<const char*> keywords) {

@@ -1,5 +1,5 @@
-// The words of testbed commands: vectors, on/off switches, car names, and the JSON the
-// commands' records carry. Shared by the command families.
+// The words of testbed commands: vectors, on/off switches and car names. Shared by the
+// command families.
 #pragma once
 
 #include <initializer_list>
@@ -14,7 +14,6 @@ namespace testbed {
 Checked<Vector> ParseVector(const Words& w, size_t at);
 // `on` reads true, `off` false (or the pair a command names); anything else nothing.
 std::optional<bool> ParseSwitch(const std::string& word, const char* on, const char* off);
-std::string VectorJson(Vector v);
 // Splits an optional leading car name off "[NAME] rest...": names are words that are not
 // numbers and not one of the command's own keywords.
 std::string TakeCarName(Words& args, std::initializer_list<const char*> keywords);

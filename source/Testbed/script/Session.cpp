@@ -6,6 +6,24 @@
 
 namespace testbed {
 
+namespace {
+
+// The `hit` record: the car, the contact point (or a block that was not sent), a forged
+// ball address, and whether the world's own play fired it.
+std::string HitRecord(const BallHit& hit) {
+    std::string json = "{\"car\":" + JsonString(hit.car);
+    if (hit.contact)
+        json += ",\"contact\":[" + FormatFloat(hit.contact->X) + "," + FormatFloat(hit.contact->Y) + "," +
+                FormatFloat(hit.contact->Z) + "]";
+    else
+        json += ",\"block\":null";
+    if (hit.ballAddress) json += ",\"ball\":" + std::to_string(*hit.ballAddress);
+    if (hit.source == HitSource::Contact || hit.source == HitSource::Trace) json += ",\"from\":\"contact\"";
+    return json + "}";
+}
+
+}  // namespace
+
 Session::Session(SessionOptions options) : options_(std::move(options)), loader_(host_) {
     host_.clock().SetVirtual(kDefaultClockStartNs);
     host_.SetConsoleSink([this](const std::string& line) {
@@ -15,6 +33,10 @@ Session::Session(SessionOptions options) : options_(std::move(options)), loader_
             log_->Console(frame_, host_.clock().Now(), line);
         }
         for (auto& observer : consoleObservers_) observer(line);
+    });
+    host_.AddBallHitObserver([this](const BallHit& hit) {
+        Record("hit", HitRecord(hit));
+        ++hitsFired_;
     });
 }
 
@@ -66,17 +88,7 @@ MaybeRefused Session::RunFrame(int64_t step) {
         return past;
     }
     Flush();
-    host_.clock().Advance(step);
-    ++frame_;
-    if (log_) log_->FrameStart(frame_, host_.clock().Now());
-    host_.RunQueuedWork();
-    if (play_.drivesWorld()) {
-        MaybeRefused failure = play_.Advance(*this);
-        if (failure && !frameFailure_) frameFailure_ = std::move(failure);
-    } else {
-        host_.world().Step(double(step) / 1e9);
-    }
-    host_.RenderFrame();
+    RunFrameStep(host_, step, this);
     for (auto& observer : frameObservers_) observer(*this);
     MaybeRefused failed = std::exchange(observerFailure_, std::nullopt);
     if (failed && !frameFailure_) frameFailure_ = failed;
@@ -87,6 +99,20 @@ MaybeRefused Session::RunFrame(int64_t step) {
 
 bool Session::IsPluginName(const std::string& target) {
     return target.find('/') == std::string::npos && !(target.size() > 3 && target.ends_with(".so"));
+}
+
+void Session::FrameBegun() {
+    ++frame_;
+    if (log_) log_->FrameStart(frame_, host_.clock().Now());
+}
+
+void Session::MoveWorld(int64_t stepNs) {
+    if (play_.drivesWorld()) {
+        MaybeRefused failure = play_.Advance(host_);
+        if (failure && !frameFailure_) frameFailure_ = std::move(failure);
+    } else {
+        host_.world().Step(double(stepNs) / 1e9);
+    }
 }
 
 std::string Session::ResolvePluginPath(const std::string& nameOrPath) const {

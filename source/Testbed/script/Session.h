@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "../host/FrameStep.h"
 #include "../host/Host.h"
 #include "../host/Refusal.h"
 #include "../loader/PluginLoader.h"
@@ -16,11 +17,6 @@
 #include "WorldPlay.h"
 
 namespace testbed {
-
-// Where the virtual clock starts unless a script sets it: a machine up for a few hours.
-inline constexpr int64_t kDefaultClockStartNs = 12'345'678'901'234;
-// One frame at 60 frames a second, in whole nanoseconds.
-inline constexpr int64_t kDefaultFrameStepNs = 16'666'667;
 
 struct SessionOptions {
     std::string pluginDir;      // where "plugin load NAME" looks for libNAME.so
@@ -30,7 +26,9 @@ struct SessionOptions {
                                 // relative PATH against it; empty: the working folder
 };
 
-class Session {
+// A session runs its frames through the host's frame step (host/FrameStep.h), adding the
+// draw log and what moves the world; it logs and counts every ball hit the host fires.
+class Session : private FrameParts {
 public:
     explicit Session(SessionOptions options);
     ~Session();
@@ -47,11 +45,12 @@ public:
     void SetLog(DrawLogWriter* log) { log_ = log; }
     DrawLogWriter* log() { return log_; }
 
-    // One game frame: the clock moves by `step`, queued work runs, the world moves (by its
-    // physics ticks or a trace when one is on, else by the per-frame motion when that is on),
-    // drawables draw, frame observers look, and the log is written. A step that would take
-    // the clock past its range runs nothing and is refused; the refusal is also kept (see
-    // TakeFrameFailure) for callers that run frames without looking at it.
+    // One game frame, through the host's frame step: the clock moves by `step`, queued work
+    // runs, the world moves (by its physics ticks or a trace when one is on, else by the
+    // per-frame motion when that is on), drawables draw, frame observers look, and the log is
+    // written. A step that would take the clock past its range runs nothing and is refused;
+    // the refusal is also kept (see TakeFrameFailure) for callers that run frames without
+    // looking at it.
     MaybeRefused RunFrame(int64_t step);
     // Refused when `count` steps of `step` would take the clock past its range.
     MaybeRefused CheckClockAdvance(int64_t count, int64_t step);
@@ -87,10 +86,14 @@ public:
     // True when `target` of "plugin load" is a NAME looked up in the plug-in folder.
     static bool IsPluginName(const std::string& target);
 
-    // Counters for status displays.
-    int hitsFired = 0;
+    // Ball hits fired so far, from any source (for status displays).
+    int hitsFired() const { return hitsFired_; }
 
 private:
+    // The session's part of each frame step: the frame's log record, the world's motion.
+    void FrameBegun() override;
+    void MoveWorld(int64_t stepNs) override;
+
     SessionOptions options_;
     Host host_;
     PluginLoader loader_;  // after the host: destroyed first, unloading its plug-ins
@@ -103,6 +106,7 @@ private:
     MaybeRefused frameFailure_;
     MaybeRefused observerFailure_;  // reported by an observer during the frame under way
     bool halted_ = false;
+    int hitsFired_ = 0;
     std::vector<std::function<void(const std::string&)>> consoleObservers_;
 };
 

@@ -1,4 +1,5 @@
 // The world family: game state, ball, cars, hits, game events, the camera and motion.
+#include "../host/BallHit.h"
 #include "../host/GameEvents.h"
 #include "CommandFamilies.h"
 #include "CommandWords.h"
@@ -151,25 +152,18 @@ Checked<ScriptAction> ParseHit(const Words& w) {
     }
     return Act([=](Session& s) -> MaybeRefused {
         World& world = s.host().world();
-        const uintptr_t caller = world.CarAddress(car);
-        if (!caller) return LineRefusal("there is no car named '" + car + "' to hit the ball");
-        HitParameterBlock block;
-        Vector point = contact;
+        if (!world.CarAddress(car)) return LineRefusal("there is no car named '" + car + "' to hit the ball");
+        std::optional<Vector> point;
         if (!nullBlock) {
-            const uintptr_t ball = forgedAddress ? *forgedAddress : world.ball();
-            if (!forgedAddress && !ball) return LineRefusal("there is no ball to hit");
+            if (!forgedAddress && !world.ball()) return LineRefusal("there is no ball to hit");
+            point = contact;
             if (fromBall) {
                 const Actor* live = world.Find(world.ball());
                 if (!live) return LineRefusal("from-ball needs a ball");
                 point = live->location + contact;
             }
-            block = MakeHitParameterBlock(ball, point);
         }
-        s.Record("hit", "{\"car\":" + JsonString(car) +
-                            (nullBlock ? std::string(",\"block\":null") : ",\"contact\":" + VectorJson(point)) +
-                            (forgedAddress ? ",\"ball\":" + std::to_string(*forgedAddress) : std::string()) + "}");
-        ++s.hitsFired;
-        s.host().FireEvent(kBallHitEvent, caller, nullBlock ? nullptr : block.bytes);
+        FireBallHit(s.host(), {car, point, forgedAddress, HitSource::Script});
         return {};
     });
 }

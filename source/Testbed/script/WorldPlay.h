@@ -13,7 +13,7 @@
 
 namespace testbed {
 
-class Session;
+class Host;
 
 class WorldPlay {
 public:
@@ -34,19 +34,16 @@ public:
     // Plays a trace from the clock's reading: the world's own physics stops.
     void Play(std::vector<TraceTick> ticks, int64_t nowNs);
 
-    // Moves the world to the session's clock: runs the due ticks (or applies the due trace
-    // lines) and fires each contact's ball hit. A refusal (a trace write that failed, a trace
-    // line the world cannot take) is returned once; the frame itself still completes.
-    MaybeRefused Advance(Session& session);
+    // Moves the host's world to its clock: runs the due ticks (or applies the due trace
+    // lines) and fires each contact's ball hit through the host, tick by tick, so a tick's
+    // hits reach the hooks before the next tick runs. A refusal (a trace write that failed, a
+    // trace line the world cannot take) is returned once; the frame itself still completes.
+    MaybeRefused Advance(Host& host);
 
 private:
     PhysicsWorld physics_;
     TraceRecorder recorder_;
     std::unique_ptr<TracePlayer> player_;
 };
-
-// The ball-hit event of a contact: the caller car, and a parameter block with the ball and
-// the contact point; logged as a `hit` record marked as coming from a contact.
-void FireContactHit(Session& session, const std::string& car, Vector point);
 
 }  // namespace testbed

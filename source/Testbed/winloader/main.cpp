@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../loader/Validator.h"
+#include "../check/Validator.h"
 #include "DrawComparison.h"
 #include "PeModule.h"
 

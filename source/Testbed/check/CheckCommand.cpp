@@ -13,7 +13,7 @@
 #include <string>
 
 #include "../loader/ElfModule.h"
-#include "../loader/Validator.h"
+#include "Validator.h"
 
 namespace testbed {
 

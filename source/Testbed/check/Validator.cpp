@@ -9,22 +9,14 @@
 #include <cstring>
 
 #include "../../Orbwick/host/PluginSettingsWindow.h"
-#include "../host/GameEvents.h"
+#include "../host/FrameStep.h"
 #include "../host/Host.h"
-#include "../script/Session.h"  // the script's clock: where it starts, one frame's step
-#include "Lifecycle.h"
+#include "../loader/Lifecycle.h"
+#include "CheckScene.h"
 
 namespace testbed {
 
 namespace {
-
-// The frame's scene: the same as scenarios/windows-frame.script, an offline game with the
-// ball and one touch below the ring, seen from the side.
-constexpr Vector kBall{0.0f, 0.0f, 300.0f};
-constexpr Vector kLocalCar{0.0f, -400.0f, 17.0f};
-constexpr Vector kCameraAt{-900.0f, -250.0f, 420.0f};
-constexpr Vector kCameraLook{0.0f, 0.0f, 250.0f};
-constexpr Vector kContact{0.0f, -60.0f, 215.0f};
 
 std::string ColorText(const LinearColor& c) {
     char text[64];
@@ -55,23 +47,13 @@ std::string DescribeLines(const std::vector<JournalEntry>& entries) {
     return text;
 }
 
-// One frame of the fixed scene, as the script runs it: the touch, the clock, queued work,
-// the drawables.
+// One frame of the fixed scene, as the script runs it: the scene and its touch, then one
+// frame step. Nothing moves the world: the scene stands still, as the script's does.
 MaybeRefused CheckFrame(Host& host, const ValidatorOptions& options, CheckList& checks) {
     checks.Begin("frame");
-    World& world = host.world();
-    world.SetState(GameState::OfflineGame);
-    world.PlaceBall(kBall);
-    world.PlaceCar(World::kLocalCarName, kLocalCar);
-    host.camera().location = kCameraAt;
-    host.camera().LookAt(kCameraLook);
-    HitParameterBlock block = MakeHitParameterBlock(world.ball(), kContact);
-    host.FireEvent(kBallHitEvent, world.localCar(), block.bytes);
-
+    StageCheckScene(host);
     host.journal().Clear();
-    host.clock().Advance(kDefaultFrameStepNs);
-    host.RunQueuedWork();
-    host.RenderFrame();
+    RunFrameStep(host, kDefaultFrameStepNs);
     const std::vector<JournalEntry>& entries = host.journal().entries();
     const std::string drawn = DescribeLines(entries);
     // Drawing nothing here is no fault of itself (drawing off by default, nothing to show in
@@ -159,11 +141,10 @@ MaybeRefused CheckRule(Host& host, const LoadedPlugin& loaded, Violation::Kind r
 }
 
 // The host's rules: game-side operations only from the game side, a canvas only during its
-// drawable call. One more game tick first runs the work the frame and the page handed to
+// drawable call. One more frame first runs the work the frame and the page handed to
 // Execute, so what that work does is checked too.
 void CheckHostRules(Host& host, const LoadedPlugin& loaded, CheckList& checks) {
-    host.clock().Advance(kDefaultFrameStepNs);
-    host.RunQueuedWork();
+    RunFrameStep(host, kDefaultFrameStepNs);
     CheckRule(host, loaded, Violation::Kind::Side, "sides",
               "no game-side operation (world, canvas, hooks, drawables) was called from the UI side", checks);
     CheckRule(host, loaded, Violation::Kind::Handle, "handles",

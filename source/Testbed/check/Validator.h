@@ -1,7 +1,7 @@
 // The validator's run of one plug-in library, shared by `testbed --check` and the Windows
-// loader: the module's file checks and the lifecycle's load, one frame of a fixed scene,
-// the settings page, the host's rules (sides, handles), then the lifecycle's unload. Every check is printed as it finishes,
-// and one verdict line closes the run.
+// loader: the module's file checks and the lifecycle's load, one frame of the fixed scene
+// (CheckScene.h), the settings page, the host's rules (sides, handles), then the lifecycle's
+// unload. Every check is printed as it finishes, and one verdict line closes the run.
 #pragma once
 
 #include <functional>
@@ -11,8 +11,8 @@
 
 #include "../host/Journal.h"
 #include "../host/Refusal.h"
-#include "Checks.h"
-#include "Module.h"
+#include "../loader/Checks.h"
+#include "../loader/Module.h"
 
 namespace testbed {
 
