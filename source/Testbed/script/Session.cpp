@@ -74,7 +74,7 @@ MaybeRefused Session::RunFrame(int64_t step) {
         MaybeRefused failure = play_.Advance(*this);
         if (failure && !frameFailure_) frameFailure_ = std::move(failure);
     } else {
-        host_.world().Step(double(step) / 1e9);
+        play_.motion().Step(host_.world(), step);
     }
     host_.RenderFrame();
     for (auto& observer : frameObservers_) observer(*this);
