@@ -116,6 +116,38 @@ TEST_F(Testbed, ARecordedTracePlayedBackGivesTheSameDrawLog) {
     EXPECT_EQ(played.str(), recorded.str());
 }
 
+TEST_F(Testbed, MotionOnLeavesTheWorldToTheTicksAndToTracePlayback) {
+    const std::string trace = ::testing::TempDir() + "/motion-precedence.jsonl";
+    Run(UpsideDownUnderTheBall() + "world record " + trace + "\nframes 30\nworld record off\n");
+    const struct {
+        const char* label;
+        std::string script;
+    } cases[] = {
+        {"the ticked world", UpsideDownUnderTheBall() + "ball velocity 200 0 300\n"},
+        {"trace playback", OfflineGameWithBall("0 0 400") + "car place -14 0 300\nworld play " + trace + "\n"},
+    };
+    for (const auto& c : cases) {
+        // Where the ball and the car end up, without and with the per-frame motion switched on.
+        std::vector<Vector> states[2];
+        for (int motion = 0; motion < 2; ++motion) {
+            TearDown();  // a fresh session for each run
+            SetUp();
+            Run(c.script + (motion ? "motion on\n" : "") + "frames 30\n");
+            const testbed::World& world = host().world();
+            const testbed::Actor* ball = world.Find(world.ball());
+            const testbed::Actor* car = world.Find(world.localCar());
+            ASSERT_TRUE(ball && car) << c.label;
+            states[motion] = {ball->location, ball->velocity, car->location};
+        }
+        ASSERT_NE(states[0][0].Z, 400.0f) << c.label << ": the ball moved";
+        for (size_t i = 0; i < states[0].size(); ++i) {
+            EXPECT_EQ(states[1][i].X, states[0][i].X) << c.label << ", value " << i;
+            EXPECT_EQ(states[1][i].Y, states[0][i].Y) << c.label << ", value " << i;
+            EXPECT_EQ(states[1][i].Z, states[0][i].Z) << c.label << ", value " << i;
+        }
+    }
+}
+
 TEST_F(Testbed, BadPathsAndTracesAreRefusedWithTheirLine) {
     const std::string trace = ::testing::TempDir() + "/bad.jsonl";
     const std::string line1 = R"({"time_ns":100,"ball":null,"cars":[],"hits":[]})";

@@ -1,12 +1,15 @@
-// The ticked world: tick times, the car's box, paths, contacts, flips and traces.
+// The world's dynamics: per-frame motion, tick times, the car's box, paths, contacts, flips
+// and traces.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <tuple>
 
 #include "Testbed/physics/CarBody.h"
 #include "Testbed/physics/CarPath.h"
+#include "Testbed/physics/FrameMotion.h"
 #include "Testbed/physics/PhysicsWorld.h"
 #include "Testbed/physics/Rotation.h"
 #include "Testbed/physics/WorldTrace.h"
@@ -44,6 +47,62 @@ TEST(PhysicsTicks, AFrameRunsEveryTickDueByItsClock) {
     physics.AdvanceTo(world, 1000 + 1'000'000'000, sink);
     EXPECT_EQ(ticks.size(), 120u);
     EXPECT_EQ(physics.ticksRun(), 120);
+}
+
+TEST(FrameMotion, FramesMoveTheWorldExactlyAsScriptsWithMotionOnHaveAlwaysSeenIt) {
+    // The expected states are those the per-frame motion gave when scripts' draw logs were
+    // made with it, bit for bit. Each row stands for a rule those logs depend on.
+    constexpr int64_t k60Hz = 16'666'667;
+    enum class Body { Ball, CarOnWheels, CarInAir };
+    const struct {
+        const char* label;
+        bool on;
+        Body body;
+        Vector location, velocity;
+        int64_t stepNs;
+        int frames;
+        Vector expectLocation, expectVelocity;
+    } cases[] = {
+        {"off: nothing moves", false, Body::Ball, {0, 0, 300}, {0, 0, 325}, k60Hz, 60, {0, 0, 300}, {0, 0, 325}},
+        {"one step per frame, dt = float(step / 1e9), no 1/120 s ticks", true, Body::Ball, {0, 0, 300}, {0, 0, 325},
+         k60Hz, 1, {0, 0, 305.236115f}, {0, 0, 314.166656f}},
+        {"a second's hop comes back to nearly the same height", true, Body::Ball, {0, 0, 300}, {0, 0, 325}, k60Hz,
+         60, {0, 0, 294.583344f}, {0, 0, -325.000061f}},
+        {"a bounce too slow for the ticks keeps its speed: nothing settles", true, Body::Ball, {0, 0, 92.75f},
+         {0, 0, 0}, k60Hz, 1, {0, 0, 92.75f}, {0, 0, 6.50000048f}},
+        {"a long step lands and bounces at once, sideways speed kept", true, Body::Ball, {100, 0, 120},
+         {40, 0, -100}, 250'000'000, 1, {110, 0, 92.75f}, {40, 0, 157.5f}},
+        {"four seconds of bounces", true, Body::Ball, {0, 0, 300}, {180, 0, 325}, k60Hz, 240,
+         {720.000061f, 0, 92.75f}, {180, 0, 2.21462297f}},
+        {"a car on its wheels drives along the floor and loses its vertical speed", true, Body::CarOnWheels,
+         {0, 0, 17}, {100, 0, 300}, 500'000'000, 1, {50, 0, 17}, {100, 0, 0}},
+        {"a car in the air falls to its floor at 17 and bounces", true, Body::CarInAir, {0, 0, 30}, {0, 0, 0},
+         250'000'000, 1, {0, 0, 17}, {0, 0, 97.5000076f}},
+        {"a car in the air keeps bouncing", true, Body::CarInAir, {0, 0, 150}, {0, 0, 0}, k60Hz, 60,
+         {0, 0, 61.8861618f}, {0, 0, 8.66676903f}},
+    };
+    for (const auto& c : cases) {
+        World world;
+        world.SetState(GameState::OfflineGame);
+        Actor* body = nullptr;
+        if (c.body == Body::Ball) {
+            ASSERT_TRUE(world.PlaceBall(c.location));
+            body = world.FindMutable(world.ball());
+        } else {
+            body = &world.PlaceCar("local", c.location);
+            body->wheelsOnGround = c.body == Body::CarOnWheels;
+        }
+        body->velocity = c.velocity;
+        FrameMotion motion;
+        motion.Switch(c.on);
+        for (int frame = 0; frame < c.frames; ++frame) motion.Step(world, c.stepNs);
+        for (const auto& [label, actual, expected] :
+             {std::tuple{"location", body->location, c.expectLocation}, {"velocity", body->velocity, c.expectVelocity}}) {
+            EXPECT_EQ(actual.X, expected.X) << c.label << ": " << label;
+            EXPECT_EQ(actual.Y, expected.Y) << c.label << ": " << label;
+            EXPECT_EQ(actual.Z, expected.Z) << c.label << ": " << label;
+        }
+    }
 }
 
 TEST(Rotation, AnglesTurnTheCarsAxesAsDocumented) {

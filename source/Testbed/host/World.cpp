@@ -112,24 +112,4 @@ std::vector<std::pair<uintptr_t, const Actor*>> World::Cars() const {
     return cars;
 }
 
-void World::Step(double seconds) {
-    if (!motion) return;
-    const float dt = float(seconds);
-    for (auto& [address, actor] : actors_) {
-        if (actor.kind == ActorKind::Server) continue;
-        const bool airborne = actor.kind == ActorKind::Ball || !actor.wheelsOnGround;
-        if (airborne)
-            actor.velocity.Z += gravity * dt;
-        else
-            actor.velocity.Z = 0.0f;  // a car on its wheels drives, it does not rise or sink
-        actor.location = actor.location + actor.velocity * dt;
-        // Resting height above the floor: the ball's radius, or a car's half height.
-        const float floorHeight = actor.kind == ActorKind::Ball ? kBallRadius : 17.0f;
-        if (actor.location.Z < floorHeight) {
-            actor.location.Z = floorHeight;
-            actor.velocity.Z = actor.velocity.Z < 0 ? -actor.velocity.Z * bounce : actor.velocity.Z;
-        }
-    }
-}
-
 }  // namespace testbed

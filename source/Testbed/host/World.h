@@ -2,6 +2,9 @@
 //
 // Every object is a live actor at an address the world hands out. Addresses are never
 // reused, so a handle to an object that has left the world stays null for good.
+//
+// The world holds state only; the physics room (per-frame motion, ticks, trace playback)
+// moves it.
 #pragma once
 
 #include <cstdint>
@@ -74,13 +77,6 @@ public:
 
     // Cars in placement order.
     std::vector<std::pair<uintptr_t, const Actor*>> Cars() const;
-
-    // Gravity and floor bounce for actors that move. Only stepped when a script turns
-    // motion on, so scripts without it keep their exact logs.
-    bool motion = false;
-    float gravity = -650.0f;  // game units / s^2
-    float bounce = 0.6f;      // share of vertical speed kept at a floor bounce
-    void Step(double seconds);
 
 private:
     uintptr_t Spawn(ActorKind kind, std::string_view name, Vector location);

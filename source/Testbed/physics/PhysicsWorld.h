@@ -43,6 +43,8 @@ using TickSink = std::function<void(const TickReport&)>;
 class PhysicsWorld {
 public:
     static constexpr int kTicksPerSecond = 120;
+    // Gravity and the ball's bounce are the per-frame motion's too (FrameMotion), whose
+    // scripts' draw logs depend on them: changing one changes those logs.
     static constexpr float kRestitution = 0.5f;    // share of the closing speed the ball keeps, reversed
     static constexpr float kBallBounce = 0.6f;     // share of vertical speed kept at a floor bounce
     static constexpr float kGravity = -650.0f;     // game units / s^2

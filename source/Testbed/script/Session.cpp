@@ -111,7 +111,7 @@ void Session::MoveWorld(int64_t stepNs) {
         MaybeRefused failure = play_.Advance(host_);
         if (failure && !frameFailure_) frameFailure_ = std::move(failure);
     } else {
-        host_.world().Step(double(stepNs) / 1e9);
+        play_.motion().Step(host_.world(), stepNs);
     }
 }
 

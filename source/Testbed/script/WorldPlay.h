@@ -1,5 +1,6 @@
-// Real play in a session: the ticked world (physics on), its trace recording, and trace
-// playback, moving the world each frame in place of the per-frame motion.
+// Real play in a session: the ticked world (physics on), its trace recording, trace
+// playback, and the per-frame motion (motion on) that moves the world while neither of the
+// others does.
 #pragma once
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "../host/Refusal.h"
+#include "../physics/FrameMotion.h"
 #include "../physics/PhysicsWorld.h"
 #include "../physics/WorldTrace.h"
 
@@ -18,6 +20,7 @@ class Host;
 class WorldPlay {
 public:
     PhysicsWorld& physics() { return physics_; }
+    FrameMotion& motion() { return motion_; }
     bool playing() const { return player_ != nullptr; }
     bool recording() const { return recorder_.open(); }
     // True while the ticks or a trace move the world, so the per-frame motion stays still.
@@ -42,6 +45,7 @@ public:
 
 private:
     PhysicsWorld physics_;
+    FrameMotion motion_;
     TraceRecorder recorder_;
     std::unique_ptr<TracePlayer> player_;
 };
