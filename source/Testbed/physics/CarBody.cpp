@@ -51,9 +51,9 @@ WheelRay CarBody::Ray(int wheel) const {
 }
 
 bool RayTouchesFloor(const WheelRay& ray) {
-    if (ray.from.Z <= 0.0f) return true;
+    // The floor is one-sided: only a ray going down meets it.
     if (ray.direction.Z >= 0.0f) return false;
-    return ray.from.Z / -ray.direction.Z <= ray.length;
+    return ray.from.Z <= ray.length * -ray.direction.Z;
 }
 
 bool RayTouchesSphere(const WheelRay& ray, Vector centre, float radius) {

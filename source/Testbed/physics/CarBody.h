@@ -50,8 +50,8 @@ private:
     Vector centre_;
 };
 
-// Whether a ray reaches the floor (Z = 0) within its length; a ray starting under the floor
-// counts as touching.
+// Whether a ray going down reaches the floor (Z = 0) within its length; one starting under
+// the floor counts as touching, one going up never does.
 bool RayTouchesFloor(const WheelRay& ray);
 // Whether a ray meets a sphere within its length; a ray starting inside counts as touching.
 bool RayTouchesSphere(const WheelRay& ray, Vector centre, float radius);
