@@ -23,10 +23,13 @@ std::string DriveThrough() {
            "path end\n";
 }
 
-// The local car hangs upside down in the air under a falling ball, its wheels up.
-std::string UpsideDownUnderTheBall() {
-    return OfflineGameWithBall("0 0 400") +
+// The local car hangs upside down in the air under a falling ball, its wheels up: its wheel
+// rays reach the ball about 0.55 s in, well before the ball reaches its box. `ground` is the
+// host's meaning of wheels on the ground.
+std::string UpsideDownUnderTheBall(const std::string& ground = "floor") {
+    return OfflineGameWithBall("0 0 500") +
            "car place -14 0 300\n"
+           "physics ground " + ground + "\n"
            "physics on\n"
            "path begin local\n"
            "key 0 -14 0 300 0 0 180\n"
@@ -48,25 +51,40 @@ TEST_F(Testbed, APathThroughTheBallHitsItOnceAtTheTickAndPointWorkedOutByHand) {
     std::ostringstream log;
     testbed::DrawLogWriter writer(log);
     session->SetLog(&writer);
-    // Tick 29 (241666666 ns after physics starts) is the first whose box reaches the ball:
-    // the nose's top edge at (-82, 0, 56) (see the unit test of the same drive).
-    Run(DriveThrough() + "frames 1 241666665ns\n");
-    EXPECT_TRUE(HitRecords(log.str()).empty()) << "tick 28 ran, tick 29 is one nanosecond away";
+    // Tick 28 (233333333 ns after physics starts) is the first whose box comes within the
+    // contact skin of the ball: the nose's top edge at (-85.8708, 0, 57.08455) (see the unit
+    // test of the same drive).
+    Run(DriveThrough() + "frames 1 233333332ns\n");
+    EXPECT_TRUE(HitRecords(log.str()).empty()) << "tick 27 ran, tick 28 is one nanosecond away";
     EXPECT_TRUE(Crosses(LastFrame()).empty());
 
     Run("frames 1 1ns\n");
     auto hits = HitRecords(log.str());
     ASSERT_EQ(hits.size(), 1u);
-    EXPECT_NE(hits[0].find(R"("hit":{"car":"local","contact":[-81.999985,0,56],"from":"contact"})"), std::string::npos)
+    EXPECT_NE(hits[0].find(R"("hit":{"car":"local","contact":[-85.87081,0,57.08455],"from":"contact"})"), std::string::npos)
         << hits[0];
-    // The frame shows tick 29, so the cross sits at the contact point itself.
+    // The frame shows tick 28, so the cross sits at the contact point itself.
     const auto crosses = Crosses(LastFrame());
     ASSERT_EQ(crosses.size(), 1u);
-    EXPECT_LT(Distance(crosses[0].world, {-82, 0, 56}), 1e-3f);
+    EXPECT_LT(Distance(crosses[0].world, {-85.8708f, 0, 57.08455f}), 1e-3f);
 
     Run("frames 120\n");
     EXPECT_EQ(HitRecords(log.str()).size(), 1u) << "the car drives on; the ball it sent away is not hit again";
     EXPECT_EQ(session->hitsFired(), 1);
+}
+
+TEST_F(Testbed, FramesOnTicksShowEachTickExactly) {
+    // 1/120 s is no whole number of nanoseconds: a fixed step of 8333333 ns drifts behind the
+    // ticks (its third frame would show tick 2 again). A step of one tick does not.
+    Run(DriveThrough() + "frames 3 ticks\n");
+    EXPECT_EQ(session->play().physics().ticksRun(), 3);
+    const int64_t start = session->play().physics().startNs();
+    EXPECT_EQ(host().clock().Now() - start, 25'000'000);
+    for (int64_t tick = 4; tick <= 121; ++tick) {
+        Run("frames 1 ticks\n");
+        ASSERT_EQ(session->play().physics().ticksRun(), tick);
+        ASSERT_EQ(host().clock().Now() - start, testbed::PhysicsWorld::TickTimeNs(tick));
+    }
 }
 
 TEST_F(Testbed, WheelsOnTheBallInTheAirGiveTheFlipBackAndThePluginDrawsTheReset) {
@@ -87,7 +105,7 @@ TEST_F(Testbed, WheelsOnTheBallInTheAirGiveTheFlipBackAndThePluginDrawsTheReset)
     ASSERT_TRUE(reset) << "no reset cross within a second";
     EXPECT_TRUE(car->hasFlip);
     EXPECT_FALSE(car->wheelsOnGround) << "wheels on the ball are still in the air";
-    ASSERT_EQ(HitRecords(log.str()).size(), 1u) << "the same touch is a ball hit";
+    EXPECT_TRUE(HitRecords(log.str()).empty()) << "the rays reach the ball before the box does";
 
     // The detector's point: on the ball's surface, towards the car's origin.
     const Vector ball = host().world().Find(host().world().ball())->location;
@@ -95,6 +113,41 @@ TEST_F(Testbed, WheelsOnTheBallInTheAirGiveTheFlipBackAndThePluginDrawsTheReset)
     const float length = std::hypot(towards.X, towards.Y, towards.Z);
     const Vector expected = ball + towards * (testbed::World::kBallRadius / length);
     EXPECT_LT(Distance(reset->world, expected), 1e-3f);
+
+    Run("frames 30\n");
+    EXPECT_EQ(HitRecords(log.str()).size(), 1u) << "then the ball meets the wheels' face: one hit";
+}
+
+TEST_F(Testbed, TheHostsMeaningOfGroundDecidesWhetherThePluginSeesTheReset) {
+    // The same air dribble under both meanings: the flip returns on the same tick; with the
+    // ball counted as ground the detector asks AnyWheelTouchingGround on that very frame,
+    // hears yes, and draws nothing.
+    const struct {
+        const char* ground;
+        bool wheelsOnGround;  // on the frame the flip returns
+        bool resetCross;
+    } cases[] = {{"floor", false, true}, {"any", true, false}};
+    std::vector<int> flipFrames;
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        Run(UpsideDownUnderTheBall(c.ground) + "frames 1\ndodge\n");
+        const testbed::Actor* car = host().world().FindCar("local");
+        ASSERT_FALSE(car->hasFlip) << c.ground;
+        int frame = 0;
+        bool reset = false;
+        for (; frame < 60 && !car->hasFlip; ++frame) Run("frames 1\n");
+        ASSERT_TRUE(car->hasFlip) << c.ground << ": the flip did not come back";
+        flipFrames.push_back(frame);
+        EXPECT_EQ(car->wheelsOnGround, c.wheelsOnGround) << c.ground;
+        for (int more = 0; more < 60; ++more) {
+            for (const Cross& cross : Crosses(LastFrame()))
+                if (SameColor(cross.color, kReset)) reset = true;
+            Run("frames 1\n");
+        }
+        EXPECT_EQ(reset, c.resetCross) << c.ground;
+    }
+    EXPECT_EQ(flipFrames[0], flipFrames[1]) << "the flip comes back by the game's rule either way";
 }
 
 TEST_F(Testbed, ARecordedTracePlayedBackGivesTheSameDrawLog) {
@@ -111,7 +164,7 @@ TEST_F(Testbed, ARecordedTracePlayedBackGivesTheSameDrawLog) {
     std::ostringstream played;
     testbed::DrawLogWriter writer(played);
     session->SetLog(&writer);
-    Run(OfflineGameWithBall("0 0 400") + "car place -14 0 300\nworld play " + trace + "\nframes 93\n");
+    Run(OfflineGameWithBall("0 0 500") + "car place -14 0 300\nworld play " + trace + "\nframes 93\n");
     ASSERT_GE(HitRecords(recorded.str()).size(), 2u) << "the run hit the ball";
     EXPECT_EQ(played.str(), recorded.str());
 }
@@ -173,6 +226,8 @@ TEST_F(Testbed, BadPathsAndTracesAreRefusedWithTheirLine) {
         {"a trace that cannot be written", "", "game offline\nworld record /dev/full\nphysics on\nframes 1\n", 4,
          "/dev/full: writing the trace failed: No space left on device"},
         {"a dodge without physics", "", "game offline\ncar place 0 0 300\ndodge\n", 3, "use 'physics on' first"},
+        {"frames on ticks without physics", "", "game offline\nframes 2 ticks\n", 2, "use 'physics on' first"},
+        {"a meaning of ground that is not one", "", "physics ground ball\n", 1, "physics ground floor|any"},
     };
     for (const auto& c : cases) {
         TearDown();  // a fresh session for each case

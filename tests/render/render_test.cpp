@@ -194,7 +194,10 @@ TEST_F(RenderTest, SceneIsShadedWhereTheCameraProjectsIt) {
         const look::Rgb base = car.local ? look::kCarLocal : look::kCarOther;
         const float k = look::kAmbientSky + look::kDiffuse * sun[2];
         const Vector box = SceneFrame::kCarBoxCentre;
-        const Vector nose = car.location + car.forward * (box.X + 48.0f) + car.up * (box.Z + SceneFrame::kCarHeight / 2);
+        // A roof point near the nose (a tenth of the half length in from it), clear of the cabin
+        // set back from it, whose top hides the roof behind it from this camera.
+        const Vector nose = car.location + car.forward * (box.X + 0.45f * SceneFrame::kCarLength) +
+                            car.up * (box.Z + SceneFrame::kCarHeight / 2);
         EXPECT_TRUE(Near(At(image, cam.Project(nose)), ToRgba({base.r * k, base.g * k, base.b * k}), 3));
     }
 }

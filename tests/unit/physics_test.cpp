@@ -105,6 +105,24 @@ TEST(FrameMotion, FramesMoveTheWorldExactlyAsScriptsWithMotionOnHaveAlwaysSeenIt
     }
 }
 
+TEST(PhysicsTicks, AFrameStepOfOneTickLandsOnTheNextTicksTime) {
+    PhysicsWorld physics;
+    physics.Start(1000);
+    const struct {
+        int64_t now, count, expected;
+    } cases[] = {
+        {1000, 1, 1000 + 8'333'333},               // from the start: tick 1
+        {1000 + 8'333'333, 1, 1000 + 16'666'666},  // from tick 1: tick 2
+        {1000 + 8'333'334, 1, 1000 + 16'666'666},  // between ticks: the next one
+        {1000, 3, 1000 + 25'000'000},              // three ticks: tick 3, exactly
+        {1000 + 999'999'999, 2, 1000 + 1'008'333'333},
+    };
+    for (const auto& c : cases) EXPECT_EQ(physics.TickAfterNs(c.now, c.count), c.expected) << c.now << " + " << c.count;
+    EXPECT_EQ(physics.NextTickNs(1000), 1000 + 8'333'333);
+    physics.Start(INT64_MAX - 8'000'000);
+    EXPECT_FALSE(physics.TickAfterNs(INT64_MAX - 8'000'000, 1)) << "past the clock's range";
+}
+
 TEST(Rotation, AnglesTurnTheCarsAxesAsDocumented) {
     const struct {
         const char* label;
@@ -137,36 +155,61 @@ TEST(Rotation, SlerpTakesTheShortestArc) {
 }
 
 TEST(CarBody, TheBoxSitsAheadOfAndAboveTheOrigin) {
+    // Centre 13.8757 ahead of and 20.755 above the origin; half sizes 60.2535, 43.3497, 19.32955.
     const CarBody level({100, 0, 17}, {});
-    ExpectNear(level.centre(), {114, 0, 38}, 1e-5f, "centre");
-    ExpectNear(level.NearestPoint({1000, 0, 38}), {173, 0, 38}, 1e-4f, "nose");
-    ExpectNear(level.NearestPoint({114, 0, -100}), {114, 0, 20}, 1e-4f, "wheels' face");
-    ExpectNear(level.NearestPoint({114, 500, 38}), {114, 42, 38}, 1e-4f, "side");
+    ExpectNear(level.centre(), {113.8757f, 0, 37.755f}, 1e-4f, "centre");
+    ExpectNear(level.NearestPoint({1000, 0, 38}), {174.1292f, 0, 38}, 1e-4f, "nose");
+    ExpectNear(level.NearestPoint({114, 0, -100}), {114, 0, 18.42545f}, 1e-4f, "wheels' face");
+    ExpectNear(level.NearestPoint({114, 500, 38}), {114, 43.3497f, 38}, 1e-4f, "side");
     const CarBody turned({0, 0, 17}, {90, 0, 0});
-    ExpectNear(turned.centre(), {0, 14, 38}, 1e-4f, "turned centre");
-    ExpectNear(turned.NearestPoint({0, 1000, 38}), {0, 73, 38}, 1e-4f, "turned nose");
+    ExpectNear(turned.centre(), {0, 13.8757f, 37.755f}, 1e-4f, "turned centre");
+    ExpectNear(turned.NearestPoint({0, 1000, 38}), {0, 74.1292f, 38}, 1e-4f, "turned nose");
 }
 
-TEST(CarBody, TheUndersideIsTheWheelsFaceWhateverTheCarsTurn) {
+TEST(CarBody, AContactBeginsWithinTheSkinOfTheBox) {
+    const CarBody body({0, 0, 500}, {});
+    const float underside = body.centre().Z - CarHitbox::kHeight / 2;
     const struct {
         const char* label;
-        Orientation o;
-        Vector ball;  // relative to the box centre
-        bool touching, underside;
+        float gap;  // between the box's underside and the ball's surface
+        bool touching;
     } cases[] = {
-        {"ball under a level car", {0, 0, 0}, {0, 0, -18 - 90}, true, true},
-        {"ball on a level car's roof", {0, 0, 0}, {0, 0, 18 + 90}, true, false},
-        {"ball over an upside-down car", {0, 0, 180}, {0, 0, 18 + 90}, true, true},
-        {"ball at the nose", {0, 0, 0}, {59 + 90, 0, 0}, true, false},
-        {"ball out of reach", {0, 0, 0}, {0, 0, -18 - 93}, false, false},
+        {"overlapping", -3.0f, true},
+        {"surfaces meeting", 0.0f, true},
+        {"a gap just inside the skin", 1.90f, true},
+        {"a gap just past the skin", 1.91f, false},
     };
     for (const auto& c : cases) {
-        const CarBody body({0, 0, 500}, c.o);
-        const BoxContact contact = body.Against(body.centre() + c.ball, World::kBallRadius);
+        const Vector ball{body.centre().X, 0, underside - World::kBallRadius - c.gap};
+        const BoxContact contact = body.Against(ball, World::kBallRadius);
         EXPECT_EQ(contact.touching, c.touching) << c.label;
         if (contact.touching) {
-            EXPECT_EQ(contact.underside, c.underside) << c.label;
+            EXPECT_NEAR(contact.depth, -c.gap, 1e-3f) << c.label;
+            ExpectNear(contact.normal, {0, 0, -1}, 1e-5f, c.label);
         }
+    }
+}
+
+TEST(CarBody, WheelRaysReachTheFloorFromTheConnectionPointsDownTheCarsZ) {
+    // A front ray ends 20.755 - 48.755 = 28 below the origin, a back ray 20.755 - 49.555 = 28.8.
+    const struct {
+        const char* label;
+        float height;
+        Orientation o;
+        int floorRays;
+    } cases[] = {
+        {"at rest", CarHitbox::kRestHeight, {}, 4},
+        {"front rays just reaching", 27.99f, {}, 4},
+        {"only the back rays", 28.5f, {}, 2},
+        {"none", 28.81f, {}, 0},
+        {"upside down at rest: the rays point up", CarHitbox::kRestHeight, {0, 0, 180}, 0},
+    };
+    for (const auto& c : cases) {
+        Actor car;
+        car.kind = ActorKind::Car;
+        car.location = {0, 0, c.height};
+        car.rotation = c.o;
+        EXPECT_EQ(CastWheels(car, nullptr).floor, c.floorRays) << c.label;
     }
 }
 
@@ -236,80 +279,148 @@ struct DriveThrough {
     }
 };
 
-TEST(PhysicsContact, ACarCrossingTheBallHitsItOnceAtTheTickAndPointWorkedOutByHand) {
-    // The box's nose is 73 ahead of the origin, its roof 56 above the floor. The nose's top
-    // edge (x + 73, 0, 56) comes within the radius of the ball's centre (0, 0, 92.75) once
-    // |x + 73| <= sqrt(92.75^2 - 36.75^2) = 85.158, i.e. x >= -158.158: at t >= 0.23640 s.
-    // Tick 28 (t = 0.23333 s, x = -160) is short of it; tick 29 (t = 0.241666 s,
-    // x = -155) touches, at the point (-82, 0, 56).
+TEST(PhysicsContact, ACarCrossingTheBallTouchesItAtTheSkinOnTheTickWorkedOutByHand) {
+    // The box's nose is 74.1292 ahead of the origin, its roof 57.08455 above the floor. The
+    // nose's top edge (x + 74.1292, 0, 57.08455) comes within radius + skin = 94.655 of the
+    // ball's centre (0, 0, 92.75) once |x + 74.1292| <= sqrt(94.655^2 - 35.66545^2) = 87.679,
+    // i.e. x >= -161.808: t >= 0.23032 s. Tick 27 (x = -165) is short of it; tick 28
+    // (x = -160) touches with a gap of 0.23 left, at (-85.8708, 0, 57.08455). Without the
+    // skin the touch would wait for tick 29.
     DriveThrough drive;
     drive.Run(2'000'000'000);
     ASSERT_EQ(drive.reports.size(), 1u) << "one hit when the contact begins, none while it lasts";
     const TickReport& hit = drive.reports.front();
-    EXPECT_EQ(hit.tick, 29);
-    EXPECT_EQ(hit.sinceStartNs, 241'666'666);
+    EXPECT_EQ(hit.tick, 28);
+    EXPECT_EQ(hit.sinceStartNs, 233'333'333);
     ASSERT_EQ(hit.hits.size(), 1u);
     EXPECT_EQ(hit.hits[0].car, "local");
-    ExpectNear(hit.hits[0].point, {-82, 0, 56}, 1e-3f, "contact point");
-    // The ball was sent away from the car: forward and up.
-    const Actor* ball = drive.world.Find(drive.world.ball());
-    EXPECT_GT(ball->location.X, 300.0f);
+    ExpectNear(hit.hits[0].point, {-85.8708f, 0, 57.08455f}, 1e-3f, "contact point");
 }
 
-TEST(PhysicsContact, TheBallTakesTheClosingSpeedBackScaledByTheRestitution) {
-    // A ball falling at 300 u/s straight onto a parked car's roof.
+TEST(PhysicsContact, TheBallLeavesWithTheCarsSpeedPlusTheExtraImpulse) {
+    // Tick 28 of the drive above. The contact's response: friction 2.0 holds the slip, so the
+    // resting ball takes the car's (600, 0, 0). The extra impulse: rel = (0, 0, 92.75) -
+    // (-160, 0, 17) = (160, 0, 75.75); s = 600, curve(600) = 0.65 - 0.1 * 100 / 1800 =
+    // 0.64444; d = normalize(160, 0, 26.5125) = (0.98654, 0, 0.16347), less 0.35 of its
+    // forward part: normalize(0.64125, 0, 0.16347) = (0.96909, 0, 0.24704); d * 386.667 =
+    // (374.71, 0, 95.52). The ball leaves at (974.71, 0, 95.52).
+    DriveThrough drive;
+    drive.physics.AdvanceTo(drive.world, PhysicsWorld::TickTimeNs(28), {});
+    ExpectNear(drive.world.Find(drive.world.ball())->velocity, {974.68f, 0, 95.52f}, 0.05f, "exit velocity");
+}
+
+TEST(PhysicsContact, TheExtraImpulseFollowsTheCurveAcrossRelativeSpeeds) {
+    // A car held still at (0, 0, 500) by its path; the ball flies at it along -X at the height
+    // of the box's centre and meets the nose with a gap of 1 after its move. After gravity
+    // and drag the relative speed is s = |(-v, 0, -650 / 120)| * 0.97^(1/120). The contact
+    // takes all of it (the normal part by restitution 0, the slip by friction), and the extra
+    // impulse gives s * curve(s) back, along normalize(167.88, 0, 0.35 * 20.8) less 0.35 of
+    // its forward part: (0.99778, 0, 0.06643).
+    const struct {
+        float speed;
+        float exitSpeed;  // s * curve(s)
+    } cases[] = {
+        {300, 194.98f},    // s = 299.973, on the flat start: 0.65
+        {1400, 839.82f},   // s = 1399.655, between 500 and 2300: 0.60002
+        {3000, 1421.63f},  // s = 2999.244, between 2300 and 4600: 0.47400
+    };
+    for (const auto& c : cases) {
+        World world;
+        world.SetState(GameState::OfflineGame);
+        world.PlaceCar("local", {0, 0, 500});
+        CarPath still;
+        (void)still.Add({0.0, {0, 0, 500}, {}});
+        (void)still.Add({10.0, {0, 0, 500}, {}});
+        const float nose = 13.8757f + CarHitbox::kLength / 2;
+        world.PlaceBall({nose + World::kBallRadius + 1.0f + c.speed / 120.0f, 0, 520.8f});
+        world.FindMutable(world.ball())->velocity = {-c.speed, 0, 0};
+        PhysicsWorld physics;
+        physics.Start(0);
+        physics.FollowPath("local", still, 0);
+        int hits = 0;
+        physics.AdvanceTo(world, PhysicsWorld::TickTimeNs(1), [&](const TickReport& r) { hits += int(r.hits.size()); });
+        ASSERT_EQ(hits, 1) << c.speed;
+        const Vector exit = world.Find(world.ball())->velocity;
+        EXPECT_NEAR(std::hypot(exit.X, exit.Y, exit.Z), c.exitSpeed, 0.05f) << c.speed;
+        EXPECT_NEAR(exit.Z / exit.X, 0.06658f, 1e-3f) << c.speed;
+        EXPECT_EQ(exit.Y, 0.0f) << c.speed;
+    }
+}
+
+TEST(PhysicsContact, TheExtraImpulseIsNeverAddedOnTwoTicksInARow) {
+    // A ball resting on the roof of a car at rest. Each tick gravity presses it into the roof
+    // and the contact takes that speed away; the extra impulse (0.65 of 650 / 120, straight
+    // up) lifts it off the roof on every other tick only.
     World world;
     world.SetState(GameState::OfflineGame);
-    world.PlaceCar("local", {-14, 0, 17});  // box centre under the ball
-    world.PlaceBall({0, 0, 56 + World::kBallRadius + 1});
-    world.FindMutable(world.ball())->velocity = {0, 0, -300};
+    world.PlaceCar("local", {0, 0, CarHitbox::kRestHeight});
+    const float roof = CarHitbox::kRestHeight + CarHitbox::kCentreOffset.Z + CarHitbox::kHeight / 2;
+    world.PlaceBall({0, 0, roof + World::kBallRadius});
     PhysicsWorld physics;
     physics.Start(0);
-    std::vector<ContactHit> hits;
-    physics.AdvanceTo(world, PhysicsWorld::TickTimeNs(1), [&](const TickReport& r) {
-        hits.insert(hits.end(), r.hits.begin(), r.hits.end());
+    std::vector<float> rising;
+    int hits = 0;
+    physics.AdvanceTo(world, PhysicsWorld::TickTimeNs(6), [&](const TickReport& r) {
+        hits += int(r.hits.size());
+        rising.push_back(world.Find(world.ball())->velocity.Z);
     });
-    ASSERT_EQ(hits.size(), 1u);
-    ExpectNear(hits[0].point, {0, 0, 56}, 1e-3f, "on the roof");
-    const float closing = -300.0f + PhysicsWorld::kGravity / 120.0f;
-    EXPECT_NEAR(world.Find(world.ball())->velocity.Z, -closing * PhysicsWorld::kRestitution, 1e-3f);
-    EXPECT_NEAR(world.Find(world.ball())->location.Z, 56 + World::kBallRadius, 1e-3f) << "pushed out of the box";
+    ASSERT_EQ(rising.size(), 6u);
+    const float lift = 0.65f * 650.0f / 120.0f * 0.99975f;
+    for (size_t i = 0; i < rising.size(); ++i)
+        EXPECT_NEAR(rising[i], i % 2 == 0 ? lift : 0.0f, 0.01f) << "tick " << i + 1;
+    EXPECT_EQ(hits, 1) << "one touch that lasts";
 }
 
-TEST(PhysicsFlip, DodgeSpendsTheFlipTheBallsUndersideOrTheFloorGiveItBack) {
+TEST(PhysicsFlip, TheFlipReturnsOnTheTickTheThirdWheelRayReachesTheBall) {
+    // The car comes down level over a resting ball at 120 u/s (one unit a tick, z = 220 - k),
+    // its origin 10 to the side of the ball's centre. A ray at horizontal distance r from the
+    // centre meets the ball at 92.75 + sqrt(92.75^2 - r^2); a front ray ends 28 below the
+    // origin, a back one 28.8. Back left: r^2 = 33.75^2 + 19.5^2, ball at 176.912, touched
+    // from z <= 205.712 (tick 15); back right (39.5): 169.583, from 198.383 (tick 22); front
+    // left (51.25, 15.9): 168.402, from 196.402 (tick 24); front right (35.9): from 189.213.
+    const struct {
+        GroundMeaning meaning;
+        int64_t firstOnGround;  // 0: never
+    } cases[] = {{GroundMeaning::Floor, 0}, {GroundMeaning::Any, 15}};
+    for (const auto& c : cases) {
+        World world;
+        world.SetState(GameState::OfflineGame);
+        world.PlaceBall({0, 0, World::kBallRadius});
+        world.PlaceCar("local", {0, 10, 220});
+        CarPath down;
+        (void)down.Add({0.0, {0, 10, 220}, {}});
+        (void)down.Add({1.0, {0, 10, 100}, {}});
+        PhysicsWorld physics;
+        physics.SetGroundMeaning(c.meaning);
+        physics.Start(0);
+        physics.FollowPath("local", down, 0);
+        physics.AdvanceTo(world, PhysicsWorld::TickTimeNs(1), {});
+        ASSERT_FALSE(physics.Dodge(world, "local"));
+        const Actor& car = *world.FindCar("local");
+        int64_t flipBack = 0, onGround = 0;
+        physics.AdvanceTo(world, PhysicsWorld::TickTimeNs(24), [&](const TickReport& r) {
+            if (!flipBack && car.hasFlip) flipBack = r.tick;
+            if (!onGround && car.wheelsOnGround) onGround = r.tick;
+            EXPECT_TRUE(r.hits.empty()) << "the box stays clear of the ball";
+        });
+        EXPECT_EQ(flipBack, 24);
+        EXPECT_EQ(onGround, c.firstOnGround);
+        EXPECT_EQ(CastWheels(car, world.Find(world.ball())).ball, 3);
+    }
+}
+
+TEST(PhysicsFlip, ACarWithoutAPathRestsAt17OnTheFloorAndCannotDodgeThere) {
     World world;
     world.SetState(GameState::OfflineGame);
-    world.PlaceBall({0, 0, 800});
     Actor& car = world.PlaceCar("local", {0, 0, 300});
     PhysicsWorld physics;
     physics.Start(0);
     physics.AdvanceTo(world, PhysicsWorld::TickTimeNs(1), {});
     EXPECT_FALSE(car.wheelsOnGround);
-    ASSERT_FALSE(physics.Dodge(world, "local"));
+    ASSERT_FALSE(physics.Dodge(world, "local")) << "a car keyed off the floor keeps its flip until it dodges";
     EXPECT_FALSE(car.hasFlip);
-
-    // Upside down under the ball, the wheels' face meets it: the flip comes back, and the car
-    // is still in the air (the ball is not ground).
-    car.rotation = {0, 0, 180};
-    // Upside down, the box hangs 21 below the origin and its wheels' face is 3 below it.
-    car.location = {-14, 0, 800 - World::kBallRadius + 3 + 1};
-    car.velocity = {0, 0, 0};
-    physics.AdvanceTo(world, PhysicsWorld::TickTimeNs(2), {});
-    EXPECT_TRUE(car.hasFlip);
-    EXPECT_FALSE(car.wheelsOnGround);
-
-    // Its roof on the ball gives nothing back.
-    ASSERT_FALSE(physics.Dodge(world, "local"));
-    world.PlaceBall({0, 0, 2000});
-    car.rotation = {0, 0, 0};
-    car.location = {-14, 0, 2000 - World::kBallRadius - 56 + 17 + 1};
-    physics.AdvanceTo(world, PhysicsWorld::TickTimeNs(3), {});
-    EXPECT_FALSE(car.hasFlip);
-
-    // Landing on the floor on its wheels does.
-    world.RemoveBall();
-    car.location = {0, 0, 40};
-    physics.AdvanceTo(world, PhysicsWorld::TickTimeNs(60), {});
+    physics.AdvanceTo(world, PhysicsWorld::TickTimeNs(240), {});
+    EXPECT_EQ(car.location.Z, 17.0f);
     EXPECT_TRUE(car.wheelsOnGround);
     EXPECT_TRUE(car.hasFlip);
     EXPECT_TRUE(physics.Dodge(world, "local")) << "no dodge from the floor";
@@ -322,12 +433,12 @@ TEST(PhysicsContact, SeveralCarsEachHitTheBall) {
     (void)back.Add({0.0, {300, 0, 17}, {180, 0, 0}});
     (void)back.Add({1.0, {-300, 0, 17}, {180, 0, 0}});
     drive.physics.FollowPath("other", back, 0);
-    drive.Run(PhysicsWorld::TickTimeNs(29));
+    drive.Run(PhysicsWorld::TickTimeNs(28));
     ASSERT_EQ(drive.reports.size(), 1u);
     ASSERT_EQ(drive.reports[0].hits.size(), 2u);
     EXPECT_EQ(drive.reports[0].hits[0].car, "local");
     EXPECT_EQ(drive.reports[0].hits[1].car, "other");
-    ExpectNear(drive.reports[0].hits[1].point, {82, 0, 56}, 1e-3f, "the other's nose");
+    ExpectNear(drive.reports[0].hits[1].point, {85.8708f, 0, 57.08455f}, 1e-3f, "the other's nose");
 }
 
 TEST(WorldTrace, ALineReadsBackToTheSameState) {

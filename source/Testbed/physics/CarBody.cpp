@@ -1,4 +1,4 @@
-// The car as a body: oriented hitbox, nearest point to a sphere, the wheels' face.
+// The car as a body: oriented hitbox, nearest point to a sphere, the wheels' rays.
 #include "CarBody.h"
 
 #include <algorithm>
@@ -9,7 +9,8 @@ namespace testbed {
 namespace {
 constexpr Vector kHalf{CarHitbox::kLength / 2, CarHitbox::kWidth / 2, CarHitbox::kHeight / 2};
 
-float Length(Vector v) { return std::sqrt(v.X * v.X + v.Y * v.Y + v.Z * v.Z); }
+float Dot(Vector a, Vector b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
+float Length(Vector v) { return std::sqrt(Dot(v, v)); }
 }  // namespace
 
 CarBody::CarBody(Vector origin, Orientation rotation)
@@ -36,20 +37,34 @@ BoxContact CarBody::Against(Vector sphereCentre, float radius) const {
     contact.point = NearestPoint(sphereCentre);
     const Vector gap = sphereCentre - contact.point;
     const float distance = Length(gap);
-    if (distance > radius) return contact;
+    if (distance > radius + CarHitbox::kContactSkin) return contact;
     contact.touching = true;
     contact.depth = radius - distance;
     // A centre inside the box has no nearest surface direction; push out through the roof.
     contact.normal = distance > 1e-4f ? gap / distance : turn_.Rotate({0, 0, 1});
-
-    // The wheels' face is the one the centre lies beyond by the most.
-    const Vector local = turn_.Unrotate(sphereCentre - centre_);
-    const float below = -local.Z - kHalf.Z;
-    contact.underside = below > 0.0f && below >= std::fabs(local.X) - kHalf.X &&
-                        below >= std::fabs(local.Y) - kHalf.Y;
     return contact;
 }
 
-bool CarBody::Upright() const { return turn_.Rotate({0, 0, 1}).Z > 0.7f; }
+WheelRay CarBody::Ray(int wheel) const {
+    const Wheel& w = kWheels[wheel];
+    return {origin_ + turn_.Rotate(w.connection), turn_.Rotate({0, 0, -1}), w.rayLength};
+}
+
+bool RayTouchesFloor(const WheelRay& ray) {
+    // The floor is one-sided: only a ray going down meets it.
+    if (ray.direction.Z >= 0.0f) return false;
+    return ray.from.Z <= ray.length * -ray.direction.Z;
+}
+
+bool RayTouchesSphere(const WheelRay& ray, Vector centre, float radius) {
+    const Vector m = ray.from - centre;
+    const float c = Dot(m, m) - radius * radius;
+    if (c <= 0.0f) return true;
+    const float b = Dot(m, ray.direction);
+    if (b > 0.0f) return false;  // starting outside and pointing away
+    const float discriminant = b * b - c;
+    if (discriminant < 0.0f) return false;
+    return -b - std::sqrt(discriminant) <= ray.length;
+}
 
 }  // namespace testbed

@@ -1,30 +1,27 @@
-// The car as a body: its oriented hitbox, where that box meets a ball, and which face
-// the wheels are on.
+// The car as a body: its oriented hitbox, where that box meets a ball (within the contact
+// skin), and where its four wheel rays reach the floor or the ball.
 #pragma once
 
 #include "../host/World.h"
+#include "CarHitbox.h"
 #include "Rotation.h"
 
 namespace testbed {
 
-// The hitbox in the car's own frame (X forward, Y across, Z up from the wheels), in game
-// units. The car's location is its origin; the box sits ahead of and above it.
-struct CarHitbox {
-    static constexpr float kLength = 118.0f;                  // along the nose
-    static constexpr float kWidth = 84.0f;
-    static constexpr float kHeight = 36.0f;
-    static constexpr Vector kCentreOffset{14.0f, 0.0f, 21.0f};  // box centre from the origin
-    // Height of the origin above the floor when the car stands on its wheels.
-    static constexpr float kRestHeight = 17.0f;
-};
-
 // Where a car's box meets a sphere, when it does.
 struct BoxContact {
-    bool touching = false;
+    bool touching = false;   // the gap between the surfaces is the contact skin or less
     Vector point{};          // the box's point nearest the sphere's centre
     Vector normal{};         // unit direction from that point towards the centre
-    float depth = 0.0f;      // how far the sphere reaches into the box (radius - distance)
-    bool underside = false;  // the sphere meets the face the wheels are on
+    float depth = 0.0f;      // how far the sphere reaches into the box (radius - distance);
+                             // negative while a gap of up to the skin remains
+};
+
+// A wheel's suspension ray in the world: from its connection point down the car's -Z.
+struct WheelRay {
+    Vector from{};
+    Vector direction{};  // unit
+    float length = 0.0f;
 };
 
 // A car's box placed in the world.
@@ -34,22 +31,29 @@ public:
 
     Vector centre() const { return centre_; }
     const Quaternion& turn() const { return turn_; }
+    Vector forward() const { return turn_.Rotate({1, 0, 0}); }
     // The box's eight corners, nose first, in world coordinates.
     void Corners(Vector out[8]) const;
 
     // The box's point nearest `point` (the point itself when inside the box).
     Vector NearestPoint(Vector point) const;
-    // Box against sphere: touching when the nearest point lies within `radius` of the centre.
+    // Box against sphere: touching when the nearest point lies within `radius` plus the
+    // contact skin of the centre.
     BoxContact Against(Vector sphereCentre, float radius) const;
 
-    // True when the wheels' face points down enough to stand on (less than about 45
-    // degrees off level).
-    bool Upright() const;
+    // Wheel i's ray (front left, front right, back left, back right).
+    WheelRay Ray(int wheel) const;
 
 private:
     Vector origin_;
     Quaternion turn_;
     Vector centre_;
 };
+
+// Whether a ray going down reaches the floor (Z = 0) within its length; one starting under
+// the floor counts as touching, one going up never does.
+bool RayTouchesFloor(const WheelRay& ray);
+// Whether a ray meets a sphere within its length; a ray starting inside counts as touching.
+bool RayTouchesSphere(const WheelRay& ray, Vector centre, float radius);
 
 }  // namespace testbed

@@ -1,8 +1,10 @@
-// The ticked world: fixed 1/120 s ticks, car paths, gravity, box-ball contacts and flips.
+// The ticked world: fixed 1/120 s ticks, car paths, gravity, wheel rays, box-ball contacts,
+// the hits' extra impulse, and flips.
 #include "PhysicsWorld.h"
 
 #include <cmath>
 
+#include "HitResponse.h"
 #include "CarBody.h"
 
 namespace testbed {
@@ -12,13 +14,29 @@ constexpr float kTickSeconds = 1.0f / PhysicsWorld::kTicksPerSecond;
 // A floor bounce slower than this settles: the ball comes to rest instead of shivering.
 constexpr float kSettleSpeed = 2.0f * -PhysicsWorld::kGravity * kTickSeconds;
 constexpr float kFloorTolerance = 0.01f;
+// A solid sphere that starts to roll keeps 5/7 of its sliding speed: friction takes no more.
+constexpr float kMostFloorFrictionShare = 2.0f / 7.0f;
 
 float Dot(Vector a, Vector b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
+float Length(Vector v) { return std::sqrt(Dot(v, v)); }
+Vector Clamped(Vector v, float most) {
+    const float length = Length(v);
+    return length > most ? v * (most / length) : v;
+}
 }  // namespace
 
-bool WheelsOnFloor(const Actor& car) {
-    return car.location.Z <= CarHitbox::kRestHeight + kFloorTolerance &&
-           CarBody(car.location, car.rotation).Upright();
+WheelContacts CastWheels(const Actor& car, const Actor* ball) {
+    const CarBody body(car.location, car.rotation);
+    WheelContacts contacts;
+    for (int i = 0; i < 4; ++i) {
+        const WheelRay ray = body.Ray(i);
+        const bool floor = RayTouchesFloor(ray);
+        const bool onBall = ball && RayTouchesSphere(ray, ball->location, World::kBallRadius);
+        contacts.floor += floor;
+        contacts.ball += onBall;
+        contacts.any += floor || onBall;
+    }
+    return contacts;
 }
 
 void PhysicsWorld::Start(int64_t nowNs) {
@@ -26,6 +44,27 @@ void PhysicsWorld::Start(int64_t nowNs) {
     startNs_ = nowNs;
     ticksRun_ = 0;
     touching_.clear();
+    lastExtraTick_.clear();
+}
+
+int64_t PhysicsWorld::NextTickNs(int64_t nowNs) const { return *TickAfterNs(nowNs, 1); }
+
+std::optional<int64_t> PhysicsWorld::TickAfterNs(int64_t nowNs, int64_t count) const {
+    const int64_t elapsed = nowNs - startNs_;
+    // The first tick whose time is past `elapsed` (never tick 0: it is the start).
+    int64_t tick = 1;
+    if (elapsed > 0) {
+        tick = elapsed / 1'000'000'000 * kTicksPerSecond + elapsed % 1'000'000'000 * kTicksPerSecond / 1'000'000'000;
+        while (tick > 1 && TickTimeNs(tick - 1) > elapsed) --tick;
+        while (TickTimeNs(tick) <= elapsed) ++tick;
+    }
+    tick += count - 1;
+    int64_t whole = 0, sinceStart = 0, at = 0;
+    if (__builtin_mul_overflow(tick / kTicksPerSecond, int64_t(1'000'000'000), &whole) ||
+        __builtin_add_overflow(whole, tick % kTicksPerSecond * 1'000'000'000 / kTicksPerSecond, &sinceStart) ||
+        __builtin_add_overflow(startNs_, sinceStart, &at))
+        return std::nullopt;
+    return at;
 }
 
 void PhysicsWorld::FollowPath(std::string_view car, CarPath path, int64_t nowNs) {
@@ -35,7 +74,8 @@ void PhysicsWorld::FollowPath(std::string_view car, CarPath path, int64_t nowNs)
 MaybeRefused PhysicsWorld::Dodge(World& world, std::string_view name) {
     Actor* car = world.FindCar(name);
     if (!car) return Refuse("car dodge", "there is no car named '" + std::string(name) + "'");
-    if (WheelsOnFloor(*car)) return Refuse("car dodge", "the car is on its wheels: a dodge needs the air");
+    if (CastWheels(*car, world.Find(world.ball())).any >= kWheelsForFlip)
+        return Refuse("car dodge", "the car is on its wheels: a dodge needs the air");
     car->hasFlip = false;
     return std::nullopt;
 }
@@ -61,13 +101,14 @@ void PhysicsWorld::MoveCar(Actor& car, int64_t nowNs, float dt) {
         if (seconds >= followed.path.endSeconds()) paths_.erase(it);
         return;
     }
+    // Without a path the car falls to its resting height and stays there: nothing jumps.
     const bool onFloor = car.location.Z <= CarHitbox::kRestHeight + kFloorTolerance && car.velocity.Z <= 0;
     if (onFloor)
         car.velocity.Z = 0.0f;  // a car on the floor drives along it
     else
         car.velocity.Z += kGravity * dt;
     car.location = car.location + car.velocity * dt;
-    if (car.location.Z < CarHitbox::kRestHeight) {
+    if (car.location.Z < CarHitbox::kRestHeight + kFloorTolerance && car.velocity.Z <= 0) {
         car.location.Z = CarHitbox::kRestHeight;
         car.velocity.Z = 0.0f;
     }
@@ -75,10 +116,23 @@ void PhysicsWorld::MoveCar(Actor& car, int64_t nowNs, float dt) {
 
 void PhysicsWorld::MoveBall(Actor& ball, float dt) {
     ball.velocity.Z += kGravity * dt;
+    ball.velocity = ball.velocity * std::pow(kBallDrag, dt);
     ball.location = ball.location + ball.velocity * dt;
     if (ball.location.Z < World::kBallRadius) {
         ball.location.Z = World::kBallRadius;
-        if (ball.velocity.Z < 0) ball.velocity.Z = -ball.velocity.Z * kBallBounce;
+        if (ball.velocity.Z < 0) {
+            // The floor's push is (1 + bounce) times the fall; its friction takes the
+            // sliding speed by up to 0.35 times that push.
+            const float push = -ball.velocity.Z * (1.0f + kBallBounce);
+            ball.velocity.Z = -ball.velocity.Z * kBallBounce;
+            const Vector slide{ball.velocity.X, ball.velocity.Y, 0.0f};
+            const float slideSpeed = Length(slide);
+            if (slideSpeed > 0.0f) {
+                const float taken = std::min(kBallFloorFriction * push, kMostFloorFrictionShare * slideSpeed);
+                ball.velocity.X -= slide.X / slideSpeed * taken;
+                ball.velocity.Y -= slide.Y / slideSpeed * taken;
+            }
+        }
         if (ball.velocity.Z < kSettleSpeed) ball.velocity.Z = 0.0f;
     }
 }
@@ -94,25 +148,43 @@ TickReport PhysicsWorld::RunTick(World& world, int64_t tick) {
     Actor* ball = world.FindMutable(world.ball());
     if (ball) MoveBall(*ball, kTickSeconds);
 
+    // The wheels first: what they stand on this tick, before any contact moves the ball.
+    for (const auto& [address, constCar] : cars) {
+        Actor& car = *world.FindMutable(address);
+        const WheelContacts wheels = CastWheels(car, ball);
+        car.wheelsOnGround = (ground_ == GroundMeaning::Floor ? wheels.floor : wheels.any) > 0;
+        if (wheels.any >= kWheelsForFlip) car.hasFlip = true;
+    }
+
+    Vector extra{};
     for (const auto& [address, constCar] : cars) {
         Actor& car = *world.FindMutable(address);
         bool& wasTouching = touching_[address];
         BoxContact contact;
-        if (ball) contact = CarBody(car.location, car.rotation).Against(ball->location, World::kBallRadius);
+        const CarBody body(car.location, car.rotation);
+        if (ball) contact = body.Against(ball->location, World::kBallRadius);
         if (contact.touching) {
-            // The ball leaves the box's surface, and its closing speed along the contact
-            // normal comes back reversed, scaled by the restitution. The scripted car is
-            // not pushed: it is far heavier than the ball and follows its own path.
-            ball->location = ball->location + contact.normal * contact.depth;
-            const float closing = Dot(ball->velocity - car.velocity, contact.normal);
-            if (closing < 0) ball->velocity = ball->velocity - contact.normal * ((1.0f + kRestitution) * closing);
+            // The extra impulse is worked out from the moment of contact, and added last.
+            auto last = lastExtraTick_.find(address);
+            if (last == lastExtraTick_.end() || tick - last->second >= 2) {
+                extra = extra + ExtraImpulse(ball->location, car.location, ball->velocity - car.velocity,
+                                             body.forward());
+                lastExtraTick_[address] = tick;
+            }
+            // Out of the box's surface (a ball within the skin is left where it is), then
+            // the contact's response.
+            if (contact.depth > 0.0f) ball->location = ball->location + contact.normal * contact.depth;
+            ball->velocity = ContactResponse(ball->velocity, car.velocity, contact.normal);
             if (!wasTouching) report.hits.push_back({car.name, address, contact.point});
-            // The wheels on the ball give the flip back: a flip reset.
-            if (contact.underside) car.hasFlip = true;
         }
         wasTouching = contact.touching;
-        car.wheelsOnGround = WheelsOnFloor(car);
-        if (car.wheelsOnGround) car.hasFlip = true;
+    }
+
+    // The hits' extra impulse comes at the end of the tick, then the speed limits.
+    if (ball) ball->velocity = Clamped(ball->velocity + extra, kMaxBallSpeed);
+    for (const auto& [address, constCar] : cars) {
+        Actor& car = *world.FindMutable(address);
+        car.velocity = Clamped(car.velocity, kMaxCarSpeed);
     }
     return report;
 }

@@ -6,15 +6,19 @@
 // due by its clock and shows the latest one. Tick 0 is the moment physics starts and is
 // never run: the world is as the script left it.
 //
-// Per tick, in order: cars move (along their path, or by velocity and gravity), the ball
-// moves (velocity, gravity, floor bounces), each car's box is tested against the ball, and
-// flips come back. A contact that begins this tick is reported as a hit; a car that stays
-// in touch reports nothing more until the two have parted.
+// Per tick, in order: cars move (along their path, or by velocity and gravity) and the ball
+// moves (velocity, gravity, drag, floor bounces); then each car's four wheel rays are cast
+// against the floor and the ball, which sets its wheels on the ground and gives its flip
+// back; then each car's box meets the ball (within the contact skin) and the contact's
+// response sets the ball's velocity; last, the hits' extra impulses are added and the
+// speeds clamped. A contact that begins this tick is reported as a hit; a car that stays in
+// touch reports nothing more until the two have parted.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,17 +44,45 @@ struct TickReport {
 
 using TickSink = std::function<void(const TickReport&)>;
 
+// What a car's "wheels on the ground" means to the host's `AnyWheelTouchingGround`: at least
+// one wheel ray touching the floor only, or touching the floor or the ball. The flip comes
+// back by the game's own rule either way (three rays on any surface).
+enum class GroundMeaning { Floor, Any };
+
+// How many of a car's wheel rays touch the floor, the ball, and either.
+struct WheelContacts {
+    int floor = 0;
+    int ball = 0;
+    int any = 0;
+};
+WheelContacts CastWheels(const Actor& car, const Actor* ball);
+
 class PhysicsWorld {
 public:
     static constexpr int kTicksPerSecond = 120;
-    // Gravity and the ball's bounce are the per-frame motion's too (FrameMotion), whose
+    // Gravity and the ball's floor bounce are the per-frame motion's too (FrameMotion), whose
     // scripts' draw logs depend on them: changing one changes those logs.
-    static constexpr float kRestitution = 0.5f;    // share of the closing speed the ball keeps, reversed
-    static constexpr float kBallBounce = 0.6f;     // share of vertical speed kept at a floor bounce
-    static constexpr float kGravity = -650.0f;     // game units / s^2
+    static constexpr float kBallBounce = 0.6f;      // share of vertical speed kept at a floor bounce
+    static constexpr float kBallFloorFriction = 0.35f;
+    static constexpr float kBallDrag = 0.97f;       // the ball's velocity is scaled by kBallDrag^dt each tick
+    static constexpr float kMaxBallSpeed = 6000.0f;
+    static constexpr float kMaxCarSpeed = 2300.0f;
+    static constexpr float kGravity = -650.0f;      // game units / s^2
+    static constexpr int kWheelsForFlip = 3;        // rays touching a surface that give the flip back
 
-    // Time of tick k from the start, exactly.
-    static int64_t TickTimeNs(int64_t tick) { return tick * 1'000'000'000 / kTicksPerSecond; }
+    // Time of tick k from the start, exactly: floor(k * 1e9 / 120), without overflowing.
+    static int64_t TickTimeNs(int64_t tick) {
+        return tick / kTicksPerSecond * 1'000'000'000 + tick % kTicksPerSecond * 1'000'000'000 / kTicksPerSecond;
+    }
+    // The first tick time after `nowNs`, from the clock's reading (a frame step of one tick
+    // moves the clock there). Only meaningful while running.
+    int64_t NextTickNs(int64_t nowNs) const;
+    // The tick time `count` ticks after `nowNs`'s last one; nothing when it is past the
+    // clock's range.
+    std::optional<int64_t> TickAfterNs(int64_t nowNs, int64_t count) const;
+
+    GroundMeaning groundMeaning() const { return ground_; }
+    void SetGroundMeaning(GroundMeaning meaning) { ground_ = meaning; }
 
     bool running() const { return running_; }
     int64_t startNs() const { return startNs_; }
@@ -63,7 +95,8 @@ public:
     void FollowPath(std::string_view car, CarPath path, int64_t nowNs);
     bool HasPath(std::string_view car) const { return paths_.count(std::string(car)) != 0; }
 
-    // The car dodges: in the air it spends its flip. A car on its wheels cannot dodge.
+    // The car dodges: in the air it spends its flip. A car on the ground (three wheel rays or
+    // more on a surface) cannot dodge.
     MaybeRefused Dodge(World& world, std::string_view car);
 
     // Runs every tick due by `nowNs`; `sink` sees each tick's report as it happens.
@@ -78,14 +111,14 @@ private:
         CarPath path;
         int64_t startNs = 0;
     };
+    GroundMeaning ground_ = GroundMeaning::Floor;
     bool running_ = false;
     int64_t startNs_ = 0;
     int64_t ticksRun_ = 0;
     std::map<std::string, FollowedPath, std::less<>> paths_;
     std::map<uintptr_t, bool> touching_;  // by car address: in touch with the ball last tick
+    // By car address: the tick its hit last added the extra impulse (never two ticks running).
+    std::map<uintptr_t, int64_t> lastExtraTick_;
 };
-
-// True when the car stands on the floor on its wheels: the ball does not count.
-bool WheelsOnFloor(const Actor& car);
 
 }  // namespace testbed

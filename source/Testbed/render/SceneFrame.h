@@ -6,6 +6,7 @@
 
 #include "../../Orbwick/host/Vector.h"
 #include "../host/Camera.h"
+#include "../physics/CarHitbox.h"
 
 namespace testbed {
 
@@ -30,10 +31,11 @@ struct CanvasLine {
 // Everything one frame shows. The script runner fills it from the world and the canvas record.
 struct SceneFrame {
     static constexpr float kBallRadius = 92.75f;   // game units
-    static constexpr float kCarLength = 118.0f;    // along the car's heading
-    static constexpr float kCarWidth = 84.0f;
-    static constexpr float kCarHeight = 36.0f;
-    static constexpr Vector kCarBoxCentre{14.0f, 0.0f, 21.0f};   // from the car's origin, in its own frame
+    // The car's box is the physics' own, so that what is drawn is what meets the ball.
+    static constexpr float kCarLength = CarHitbox::kLength;    // along the car's heading
+    static constexpr float kCarWidth = CarHitbox::kWidth;
+    static constexpr float kCarHeight = CarHitbox::kHeight;
+    static constexpr Vector kCarBoxCentre = CarHitbox::kCentreOffset;   // from the car's origin, in its own frame
 
     Camera camera;                      // also sets the picture's size
     std::optional<Vector> ball;         // = no ball on the field when empty

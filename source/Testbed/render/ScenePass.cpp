@@ -347,12 +347,14 @@ void AppendCarParts(const CarPose& car, std::vector<BoxPart>& parts) {
         part(at(box.X, box.Y, box.Z), SceneFrame::kCarLength, SceneFrame::kCarWidth, SceneFrame::kCarHeight, 1.0f),
         part(at(box.X - 0.14f * SceneFrame::kCarLength, box.Y, box.Z + SceneFrame::kCarHeight * 0.5f + 9.0f),
              SceneFrame::kCarLength * 0.45f, SceneFrame::kCarWidth * 0.82f, 18.0f, 0.55f)});
-    constexpr float kWheelLength = 26.0f, kWheelWidth = 12.0f, kWheelHeight = 24.0f;
-    const float wheelZ = -17.0f + kWheelHeight * 0.5f;   // bottoms on the floor at the resting height
-    for (float x : {box.X + 38.0f, box.X - 38.0f})
-        for (float y : {-(SceneFrame::kCarWidth - kWheelWidth) * 0.5f, (SceneFrame::kCarWidth - kWheelWidth) * 0.5f})
-            parts.push_back({at(x, y, wheelZ), car.forward, car.side, car.up, kWheelLength, kWheelWidth, kWheelHeight,
-                             0.08f, 0.08f, 0.09f});
+    // Each wheel under its suspension's connection point, its bottom on the floor at the
+    // resting height.
+    constexpr float kWheelWidth = 12.0f;
+    for (const Wheel& wheel : kWheels) {
+        const Vector c = wheel.connection;
+        parts.push_back({at(c.X, c.Y, -CarHitbox::kRestHeight + wheel.radius), car.forward, car.side, car.up,
+                         2 * wheel.radius, kWheelWidth, 2 * wheel.radius, 0.08f, 0.08f, 0.09f});
+    }
 }
 
 // An eye inside the ball sees nothing of it.

@@ -1,16 +1,41 @@
 // The clock family: game frames, the frame step, waits and the virtual clock's reading.
 #include "CommandFamilies.h"
 #include "CommandWords.h"
+#include "Session.h"
 
 namespace testbed {
 
 namespace {
 
+// `frames COUNT ticks`: each frame moves the clock to the next physics tick's time, so that
+// frame k shows tick k (1/120 s is no whole number of nanoseconds: a fixed step would drift).
+ScriptAction TickFrames(int64_t count) {
+    return ScriptAction{[count](Session& s) -> MaybeRefused {
+                            PhysicsWorld& physics = s.play().physics();
+                            if (!physics.running())
+                                return LineRefusal("frames on ticks need the ticked world: use 'physics on' first");
+                            const int64_t now = s.host().clock().Now();
+                            const std::optional<int64_t> last = physics.TickAfterNs(now, count);
+                            if (count > 0) {
+                                // The whole line or nothing, through the one clock sum.
+                                if (MaybeRefused past = s.CheckClockAdvance(1, last ? *last - now : INT64_MAX))
+                                    return past;
+                            }
+                            for (int64_t i = 0; i < count; ++i) {
+                                const int64_t at = s.host().clock().Now();
+                                if (MaybeRefused refused = s.RunFrame(physics.NextTickNs(at) - at)) return refused;
+                            }
+                            return {};
+                        },
+                        count};
+}
+
 Checked<ScriptAction> ParseFrames(const Words& w) {
-    const char* usage = "usage: frames COUNT [STEP], e.g. frames 60 or frames 10 1/30s";
+    const char* usage = "usage: frames COUNT [STEP|ticks], e.g. frames 60, frames 10 1/30s or frames 12 ticks";
     if (w.size() < 2 || w.size() > 3) return LineRefusal(usage);
     auto count = ParseInteger(w[1], 0, 10'000'000);
     if (!count) return LineRefusal(usage);
+    if (w.size() == 3 && w[2] == "ticks") return TickFrames(*count);
     std::optional<int64_t> step;
     if (w.size() == 3) {
         auto parsed = ParseDuration(w[2]);
@@ -62,7 +87,10 @@ Checked<ScriptAction> ParseDurationCommand(const Words& w) {
 }  // namespace
 
 void AddClockCommands(ScriptLanguage& language) {
-    language.Add({"frames", "frames COUNT [STEP]", "run game frames; each advances the clock by the step", ParseFrames});
+    language.Add({"frames", "frames COUNT [STEP|ticks]",
+                  "run game frames; each advances the clock by the step, or with 'ticks' to the next physics "
+                  "tick's time (needs physics on)",
+                  ParseFrames});
     language.Add({"step", "step DURATION", "set the frame step for later frames (default 16666667ns)",
                   ParseDurationCommand});
     language.Add({"wait", "wait DURATION", "advance the clock without running a frame", ParseDurationCommand});

@@ -47,7 +47,14 @@ Checked<ScriptAction> ParsePhysics(const Words& w) {
             return {};
         });
     }
-    return LineRefusal("usage: physics on|off");
+    if (w.size() == 3 && w[1] == "ground" && (w[2] == "floor" || w[2] == "any")) {
+        const GroundMeaning meaning = w[2] == "floor" ? GroundMeaning::Floor : GroundMeaning::Any;
+        return Act([meaning](Session& s) -> MaybeRefused {
+            s.play().physics().SetGroundMeaning(meaning);
+            return {};
+        });
+    }
+    return LineRefusal("usage: physics on|off, physics ground floor|any");
 }
 
 Checked<ScriptAction> ParseDodge(const Words& w) {
@@ -92,9 +99,10 @@ Checked<ScriptAction> ParseWorld(const Words& w) {
 void AddPhysicsCommands(ScriptLanguage& language) {
     auto parsing = std::make_shared<PathParsing>();
 
-    language.Add({"physics", "physics on|off",
+    language.Add({"physics", "physics on|off | physics ground floor|any",
                   "the ticked world: ball and cars move in fixed 1/120 s ticks, cars' boxes hit the ball, "
-                  "and the world sets each car's flip and wheels",
+                  "and the world sets each car's flip and wheels; 'ground' says which wheel contacts the "
+                  "host reports as wheels on the ground: the floor's only (the default), or the ball's too",
                   ParsePhysics});
     language.Add({"dodge", "dodge [CAR]", "the car (default: local) dodges: in the air it spends its flip",
                   ParseDodge});
