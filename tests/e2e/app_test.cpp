@@ -87,7 +87,7 @@ TEST(TestbedProgram, RefusesBadScriptsAndClashingOutputsWithTheirReason) {
     };
     const Case cases[] = {
         {"a bad line", bad, 1, bad + ":2: "},
-        {"a bad line's reason", bad, 1, "usage: ball place X Y Z"},
+        {"a bad line's reason", bad, 1, "usage: ball place X Y Z | ball velocity VX VY VZ | ball remove"},
         {"a missing script", bad + "-missing", 2, "cannot read script"},
         {"a directory as the script", dir, 2, "is a directory"},
         {"the log is the script", good + " --log " + good, 2, "is the script itself"},
@@ -125,6 +125,32 @@ TEST(TestbedProgram, RefusesBadScriptsAndClashingOutputsWithTheirReason) {
     }
     EXPECT_EQ(Slurp(good), goodText) << "a refused run must leave the script as it was";
     EXPECT_EQ(Slurp(dir + "/pictures/contact-sheet.png"), goodText);
+}
+
+// Each command's usage is written once, in the command table: `--commands` prints it, refused
+// lines quote it, and the documentation names every form of it as it is written there.
+TEST(TestbedProgram, TheDocumentationNamesEveryFormOfEveryCommand) {
+    const std::string out = ::testing::TempDir() + "/testbed-commands.txt";
+    const int status = std::system((std::string(TESTBED_PROGRAM) + " --commands >" + out + " 2>/dev/null").c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string docs = Slurp(std::string(DOCS_DIR) + "/testbed.md");
+    std::istringstream lines(Slurp(out));
+    int forms = 0;
+    for (std::string line; std::getline(lines, line);) {
+        // Help sentences are indented; the last entry stands for every host console line.
+        if (line.empty() || line[0] == ' ' || line.starts_with("NAME ")) continue;
+        for (size_t start = 0;;) {
+            const size_t bar = line.find(" | ", start);
+            const std::string form = line.substr(start, bar - start);
+            std::string cell;  // as a Markdown table cell writes it: its bars escaped
+            for (char c : form) cell += c == '|' ? std::string("\\|") : std::string(1, c);
+            EXPECT_NE(docs.find("`" + cell + "`"), std::string::npos) << "docs/testbed.md lacks `" << cell << "`";
+            ++forms;
+            if (bar == std::string::npos) break;
+            start = bar + 3;
+        }
+    }
+    EXPECT_GE(forms, 40) << "every command's forms were read";
 }
 
 // `--help` lists every option and the exit statuses, on standard output, and exits 0.

@@ -33,8 +33,11 @@ TEST(ScriptParse, ListsEveryBadLineWithItsNumberAndReason) {
     std::vector<int> lines;
     for (const auto& e : bad) lines.push_back(e.line);
     EXPECT_EQ(lines, (std::vector<int>{3, 5, 6, 7, 9, 10}));
-    EXPECT_EQ(bad[0].why, "usage: ball place X Y Z, ball velocity VX VY VZ, ball remove");
-    EXPECT_EQ(bad[3].why.rfind("'three' is not a number", 0), 0u) << bad[3].why;
+    // Usage texts come from the command table, the one place they are written.
+    EXPECT_EQ(bad[0].why, "usage: ball place X Y Z | ball velocity VX VY VZ | ball remove");
+    EXPECT_EQ(bad[0].why, "usage: " + language.Find("ball")->usage);
+    EXPECT_EQ(bad[3].why, "'three' is not a number; usage: " + language.Find("hit")->usage);
+    EXPECT_EQ(bad[4].why, "usage: " + language.Find("car")->usage);
     EXPECT_EQ(bad[5].why, "a quote opened at column 12 is never closed");
     EXPECT_EQ(parsed.refusal().ExitStatus(), 1);
 }

@@ -23,7 +23,8 @@ struct ScriptAction {
 };
 
 // A testbed command: its first word, a usage line for help and errors, a sentence of help,
-// and a parser that checks the words and returns the action, or the refusal.
+// and a parser that checks the words and returns the action, or the refusal. The usage is
+// the only text of its forms: `--commands`, refusals and the documentation follow it.
 struct ScriptCommand {
     std::string name;
     std::string usage;
@@ -41,11 +42,16 @@ struct ParseScope {
     std::function<MaybeRefused()> end;  // the refusal carries the line it names
 };
 
+// What a parser refuses with when the words fit none of its command's forms (UsageRefusal in
+// CommandWords.h): the table puts the command's usage line in its place.
+inline constexpr const char* kUsageMark = "usage";
+
 class ScriptLanguage {
 public:
     // The plug-in, world, clock, log and physics families.
     ScriptLanguage();
-    // Adds (or replaces) a command, e.g. the settings-page family of the UI room.
+    // Adds (or replaces) a command, e.g. the settings-page family of the UI room. A usage
+    // refusal from its parser comes back as "usage: " and the command's usage line.
     void Add(ScriptCommand command);
     const ScriptCommand* Find(std::string_view name) const;
     const std::vector<ScriptCommand>& commands() const { return commands_; }
