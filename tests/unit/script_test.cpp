@@ -42,6 +42,22 @@ TEST(ScriptParse, ListsEveryBadLineWithItsNumberAndReason) {
     EXPECT_EQ(parsed.refusal().ExitStatus(), 1);
 }
 
+// A run that makes pictures tells the language how large its renderer makes them: a larger
+// `camera size` is refused with its line when the script is parsed, before any frame.
+TEST(ScriptParse, APictureLargerThanTheRendererMakesIsRefusedWithItsLine) {
+    const std::string text = "game offline\ncamera size 1024 1024\nframes 1\ncamera size 16 1025\n";
+    ScriptLanguage language;
+    EXPECT_TRUE(Script::Parse(text, language)) << "without pictures, any size the command takes";
+    language.SetLargestPicture(1024);
+    auto parsed = Script::Parse(text, language);
+    ASSERT_FALSE(parsed);
+    ASSERT_EQ(parsed.refusal().parts.size(), 1u);
+    EXPECT_EQ(parsed.refusal().parts[0].line, 4);
+    EXPECT_EQ(parsed.refusal().parts[0].why,
+              "camera size 16 1025 is larger than the renderer can make: at most 1024 pixels a side");
+    EXPECT_EQ(parsed.refusal().ExitStatus(), 1);
+}
+
 TEST(ScriptParse, CommentsBlankLinesAndConsoleLinesAreAccepted) {
     ScriptLanguage language;
     auto script = Script::Parse("// note\n  # indented note\n\nring_size 30\nframes 2 1/30s\n", language);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,10 +58,16 @@ public:
     const std::vector<ScriptCommand>& commands() const { return commands_; }
     void AddParseScope(ParseScope scope) { scopes_.push_back(std::move(scope)); }
     const std::vector<ParseScope>& parseScopes() const { return scopes_; }
+    // For a run that makes pictures: the largest side its renderer can make, so that a
+    // `camera size` beyond it is refused with its line before anything runs (0: no pictures,
+    // no limit but the command's own).
+    void SetLargestPicture(int side) { *largestPicture_ = side; }
+    std::shared_ptr<const int> largestPicture() const { return largestPicture_; }
 
 private:
     std::vector<ScriptCommand> commands_;
     std::vector<ParseScope> scopes_;
+    std::shared_ptr<int> largestPicture_ = std::make_shared<int>(0);
 };
 
 // A refused script line: the line's number is in the refusal.

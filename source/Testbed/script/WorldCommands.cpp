@@ -178,13 +178,17 @@ Checked<ScriptAction> ParseFire(const Words& w) {
     });
 }
 
-Checked<ScriptAction> ParseCamera(const Words& w) {
+// `largestPicture`: the largest side the run's renderer can make, 0 when the run makes no pictures.
+Checked<ScriptAction> ParseCamera(const Words& w, int largestPicture) {
     if (w.size() == 4 && w[1] == "size") {
         auto width = ParseInteger(w[2], 16, 8192);
         auto height = ParseInteger(w[3], 16, 8192);
         if (!width || !height) {
             return LineRefusal("camera size takes two whole numbers from 16 to 8192");
         }
+        if (largestPicture > 0 && (*width > largestPicture || *height > largestPicture))
+            return LineRefusal("camera size " + w[2] + " " + w[3] + " is larger than the renderer can make: at most " +
+                               std::to_string(largestPicture) + " pixels a side");
         return Act([width = int(*width), height = int(*height)](Session& s) -> MaybeRefused {
             s.host().camera().width = width;
             s.host().camera().height = height;
@@ -254,7 +258,8 @@ void AddWorldCommands(ScriptLanguage& language) {
     language.Add({"fire", "fire round-start | fire game-destroyed | fire EVENT NAME",
                   "run the hooks of a game event by name", ParseFire});
     language.Add({"camera", "camera [at X Y Z] [look X Y Z] [fov DEGREES] | camera size WIDTH HEIGHT",
-                  "move and aim the camera (horizontal field of view), or set the screen size", ParseCamera});
+                  "move and aim the camera (horizontal field of view), or set the screen size",
+                  [largestPicture = language.largestPicture()](const Words& w) { return ParseCamera(w, *largestPicture); }});
     language.Add({"motion", "motion on|off", "move the ball and cars by their velocity, gravity and floor bounces",
                   ParseMotion});
 }
