@@ -8,9 +8,6 @@
 
 using BakkesMod::Plugin::BakkesModPlugin;
 
-std::shared_ptr<BakkesModPlugin> pluginSingleton;
-std::shared_ptr<CVarManagerWrapper> sharedCvarManager;
-
 namespace {
 constexpr const char* kRoundStartEvent = "Function TAGame.GameEvent_Soccar_TA.StartRound";
 constexpr const char* kGameDestroyedEvent = "Function TAGame.GameEvent_Soccar_TA.Destroyed";

@@ -5,8 +5,6 @@
 #include "Settings.h"
 #include "host/Clock.h"
 
-std::deque<TouchMarker> touchMarkers;
-
 void AddTouchMarker(Vector contact, BallWrapper ball, bool isFlipReset) {
     const Vector centre = ball.GetLocation();
     const int64_t now = MonotonicNow();

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 
 #include "host/ActorWrappers.h"
 #include "host/Vector.h"
@@ -14,8 +13,7 @@ struct TouchMarker {
     bool isFlipReset;   // came from the flip-reset detector
 };
 
-// Oldest at the front. Markers arrive at the back and leave only from the front.
-extern std::deque<TouchMarker> touchMarkers;
+// The queue itself is module state: touchMarkers in PluginState.h.
 
 // Records a contact against the ball's current centre, then trims the queue to
 // "max_touch_markers" (read after the append).

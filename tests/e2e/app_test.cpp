@@ -73,6 +73,10 @@ TEST(TestbedProgram, RefusesBadScriptsAndClashingOutputsWithTheirReason) {
     const std::string bad = dir + "/bad.script", good = dir + "/good.script";
     std::ofstream(bad) << "game offline\nball place here\n";
     std::ofstream(good) << "game offline\nframes 1\n";
+    const std::string noGame = dir + "/no-game.script", noCar = dir + "/no-car.script", huge = dir + "/huge.script";
+    std::ofstream(noGame) << "ball place 0 0 100\nframes 1\n";
+    std::ofstream(noCar) << "game offline\ncar remove ghost\n";
+    std::ofstream(huge) << "game offline\ncamera size 8193 720\nframes 1\n";
     const std::string goodText = Slurp(good);
     // The same script under a second name (a hard link): still the script itself.
     std::filesystem::create_hard_link(good, dir + "/linked.script");
@@ -87,8 +91,15 @@ TEST(TestbedProgram, RefusesBadScriptsAndClashingOutputsWithTheirReason) {
     };
     const Case cases[] = {
         {"a bad line", bad, 1, bad + ":2: "},
-        {"a bad line's reason", bad, 1, "usage: ball place X Y Z"},
+        {"a bad line's reason", bad, 1, "usage: ball place X Y Z | ball velocity VX VY VZ | ball remove"},
         {"a missing script", bad + "-missing", 2, "cannot read script"},
+        // Refused by the world itself, while running, with the line.
+        {"a ball without a game event", noGame, 1, noGame + ":1: no game event to put a ball in: use 'game offline' first"},
+        {"a car that is not there", noCar, 1, noCar + ":2: there is no car named 'ghost'"},
+        // A picture size is refused with its line before the first frame; sizes up to the
+        // command's own 8192 are all within what Mesa's renderer makes (16384 a side).
+        {"a picture too large, rendered", huge + " --render " + dir + "/huge-pictures", 1,
+         huge + ":2: camera size takes two whole numbers from 16 to 8192"},
         {"a directory as the script", dir, 2, "is a directory"},
         {"the log is the script", good + " --log " + good, 2, "is the script itself"},
         {"the log is the script by another name", good + " --log " + dir + "/linked.script", 2, "is the script itself"},
@@ -125,6 +136,33 @@ TEST(TestbedProgram, RefusesBadScriptsAndClashingOutputsWithTheirReason) {
     }
     EXPECT_EQ(Slurp(good), goodText) << "a refused run must leave the script as it was";
     EXPECT_EQ(Slurp(dir + "/pictures/contact-sheet.png"), goodText);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/huge-pictures/frames/frame-00001.png")) << "no frame ran";
+}
+
+// Each command's usage is written once, in the command table: `--commands` prints it, refused
+// lines quote it, and the documentation names every form of it as it is written there.
+TEST(TestbedProgram, TheDocumentationNamesEveryFormOfEveryCommand) {
+    const std::string out = ::testing::TempDir() + "/testbed-commands.txt";
+    const int status = std::system((std::string(TESTBED_PROGRAM) + " --commands >" + out + " 2>/dev/null").c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string docs = Slurp(std::string(DOCS_DIR) + "/testbed.md");
+    std::istringstream lines(Slurp(out));
+    int forms = 0;
+    for (std::string line; std::getline(lines, line);) {
+        // Help sentences are indented; the last entry stands for every host console line.
+        if (line.empty() || line[0] == ' ' || line.starts_with("NAME ")) continue;
+        for (size_t start = 0;;) {
+            const size_t bar = line.find(" | ", start);
+            const std::string form = line.substr(start, bar - start);
+            std::string cell;  // as a Markdown table cell writes it: its bars escaped
+            for (char c : form) cell += c == '|' ? std::string("\\|") : std::string(1, c);
+            EXPECT_NE(docs.find("`" + cell + "`"), std::string::npos) << "docs/testbed.md lacks `" << cell << "`";
+            ++forms;
+            if (bar == std::string::npos) break;
+            start = bar + 3;
+        }
+    }
+    EXPECT_GE(forms, 40) << "every command's forms were read";
 }
 
 // `--help` lists every option and the exit statuses, on standard output, and exits 0.

@@ -217,21 +217,30 @@ TEST_F(Testbed, ConsoleSaysWhatClampingStored) {
     EXPECT_EQ(said.back(), "ring_size: 100 is above the maximum 80; stored 80");
 }
 
-// Broken libraries and the check that refuses each: the same table for the scripts' loader
-// and for `testbed --check`, which both go through the one lifecycle.
+// Broken libraries and paths a careless or hostile user may name as a library, each with the
+// check that refuses it: one table for the scripts' loader and for `testbed --check`, which
+// both go through the one lifecycle.
 struct BrokenLibrary {
+    std::string label;
     std::string path;
-    std::string check;   // the failed check, as the refusal names it
+    std::string check;        // the failed check, as the refusal names it
     std::string reason = "";  // a part of the refusal's reason, where the row checks it
 };
 
-// A copy of the plug-in library, named `name` in the test folder, with `damage` done to its
+// A scratch file of the running test, named after the test: ctest runs tests side by side,
+// each in a process of its own, all in one scratch folder.
+std::string ScratchFile(const std::string& name) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return ::testing::TempDir() + "/" + test->test_suite_name() + "." + test->name() + "-" + name;
+}
+
+// A copy of the plug-in library, as the test's scratch file `name`, with `damage` done to its
 // bytes (which hold the whole file).
 std::string CopyOfThePlugin(const std::string& name, const std::function<void(std::string&)>& damage) {
     std::ifstream in(ORBWICK_PLUGIN_PATH, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     damage(bytes);
-    const std::string path = ::testing::TempDir() + "/" + name;
+    const std::string path = ScratchFile(name);
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
     return path;
 }
@@ -298,58 +307,113 @@ void ExtendedNamesPastTheSectionTable(std::string& bytes) {
     std::memcpy(bytes.data() + header.e_shoff, &first, sizeof first);
 }
 
-std::vector<BrokenLibrary> BrokenLibraries() {
-    const std::string dir = FIXTURE_DIR;
-    const std::string notALibrary = ::testing::TempDir() + "/not-a-library.so";
-    std::ofstream(notALibrary) << "this is text, not a library\n";
-    const std::string truncated = ::testing::TempDir() + "/truncated.so";
-    {
-        std::ifstream in(ORBWICK_PLUGIN_PATH, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::ofstream(truncated, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size() / 2));
+// A copy of the plug-in library with its dynamic section's address moved far outside the
+// library: the file checks pass, and the dynamic linker faults reading it.
+void MoveTheDynamicSection(std::string& bytes) {
+    const Elf64_Ehdr header = HeaderOf(bytes);
+    for (unsigned i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment;
+        char* at = bytes.data() + header.e_phoff + i * sizeof segment;
+        std::memcpy(&segment, at, sizeof segment);
+        if (segment.p_type != PT_DYNAMIC) continue;
+        segment.p_vaddr = 0x7ff0000000;
+        std::memcpy(at, &segment, sizeof segment);
     }
-    return {
-        {dir + "/libdoes_not_exist.so", "file"},
-        {notALibrary, "format"},
-        {truncated, "truncated"},
-        {CopyOfThePlugin("wrapped-segment.so", WrapALoadSegment), "truncated", "ends past the 64-bit range"},
-        {CopyOfThePlugin("wrapped-section.so", WrapASection), "truncated", "ends past the 64-bit range"},
-        {CopyOfThePlugin("wrapped-program-headers.so", WrapTheProgramHeaders), "truncated",
-         "program headers end past the 64-bit range"},
-        {CopyOfThePlugin("names-past-the-table.so", NamesPastTheSectionTable), "truncated",
-         "the section names are said to be in section"},
-        {CopyOfThePlugin("extended-names-past-the-table.so", ExtendedNamesPastTheSectionTable), "truncated",
-         "the section names are said to be in section 70000"},
-        {dir + "/libbroken_no_exports.so", "exports"},
-        {dir + "/libbroken_api_version.so", "api-version"},
-        {dir + "/libbroken_null_text.so", "texts"},
-        {dir + "/libbroken_null_create.so", "entry-points"},
-        {dir + "/libbroken_outside_create.so", "entry-points"},
-        {dir + "/libbroken_create_returns_null.so", "create"},
-    };
 }
 
-// Broken libraries, each refused with the file and the reason; the host keeps running.
-TEST_F(Testbed, RefusesBrokenLibrariesAndKeepsRunning) {
-    const std::string dir = FIXTURE_DIR;
-    const std::vector<BrokenLibrary> cases = BrokenLibraries();
+// The table's files that are made for it are the running test's own scratch files (a FIFO and
+// a sparse file among them); they are removed when it goes.
+class BrokenLibraries {
+public:
+    BrokenLibraries() {
+        const std::string dir = FIXTURE_DIR;
+        const std::string notALibrary = Made(ScratchFile("not-a-library.so"));
+        std::ofstream(notALibrary) << "this is text, not a library\n";
+        const std::string truncated = Made(ScratchFile("truncated.so"));
+        {
+            std::ifstream in(ORBWICK_PLUGIN_PATH, std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::ofstream(truncated, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size() / 2));
+        }
+        const std::string fifo = Made(ScratchFile("library.fifo"));
+        std::filesystem::remove(fifo);
+        EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const std::string sparse = Made(ScratchFile("sparse.so"));
+        std::ofstream(sparse).close();
+        std::filesystem::resize_file(sparse, uint64_t(1) << 40);  // 1 TiB of nothing, not on disk
+        rows_ = {
+            {"a missing file", dir + "/libdoes_not_exist.so", "file"},
+            {"a directory", ::testing::TempDir(), "file", "is a directory, not a library file"},
+            {"a FIFO", fifo, "file", "is a FIFO (named pipe), not a library file"},
+            {"a device", "/dev/null", "file", "is a character device, not a library file"},
+            {"text", notALibrary, "format"},
+            {"a huge sparse file", sparse, "format", "not an ELF file (1099511627776 bytes)"},
+            {"half a library", truncated, "truncated"},
+            {"a segment past the 64-bit range", Made(CopyOfThePlugin("wrapped-segment.so", WrapALoadSegment)),
+             "truncated", "ends past the 64-bit range"},
+            {"a section past the 64-bit range", Made(CopyOfThePlugin("wrapped-section.so", WrapASection)),
+             "truncated", "ends past the 64-bit range"},
+            {"program headers past the 64-bit range",
+             Made(CopyOfThePlugin("wrapped-program-headers.so", WrapTheProgramHeaders)), "truncated",
+             "program headers end past the 64-bit range"},
+            {"section names past the section table",
+             Made(CopyOfThePlugin("names-past-the-table.so", NamesPastTheSectionTable)), "truncated",
+             "the section names are said to be in section"},
+            {"section names past the table through SHN_XINDEX",
+             Made(CopyOfThePlugin("extended-names-past-the-table.so", ExtendedNamesPastTheSectionTable)),
+             "truncated", "the section names are said to be in section 70000"},
+            {"a damaged copy that crashes the dynamic linker",
+             Made(CopyOfThePlugin("damaged-dynamic.so", MoveTheDynamicSection)), "probe",
+             "killed the helper process with signal SIGSEGV"},
+            {"a static initialiser that hangs", dir + "/libinit_hangs.so", "probe", "did not answer within 5 s"},
+            {"a static initialiser that aborts", dir + "/libinit_aborts.so", "probe",
+             "killed the helper process with signal SIGABRT"},
+            {"no record", dir + "/libbroken_no_exports.so", "exports"},
+            {"another API version", dir + "/libbroken_api_version.so", "api-version",
+             "the record speaks API version 94; this host speaks 95"},
+            {"a null text", dir + "/libbroken_null_text.so", "texts"},
+            {"a null entry point", dir + "/libbroken_null_create.so", "entry-points"},
+            {"an entry point outside the library", dir + "/libbroken_outside_create.so", "entry-points"},
+            {"a create that returns null", dir + "/libbroken_create_returns_null.so", "create"},
+        };
+    }
+    ~BrokenLibraries() {
+        std::error_code ignored;
+        for (const std::string& path : made_) std::filesystem::remove(path, ignored);
+    }
+    BrokenLibraries(const BrokenLibraries&) = delete;
+    BrokenLibraries& operator=(const BrokenLibraries&) = delete;
+
+    auto begin() const { return rows_.begin(); }
+    auto end() const { return rows_.end(); }
+
+private:
+    std::string Made(std::string path) {
+        made_.push_back(path);
+        return path;
+    }
+    std::vector<std::string> made_;
+    std::vector<BrokenLibrary> rows_;
+};
+
+// Each is refused by name with the check and the reason, nothing of it stays loaded, and the
+// host goes on.
+TEST_F(Testbed, RefusesBrokenAndHostileLibrariesAndKeepsRunning) {
+    const BrokenLibraries cases;
     for (const BrokenLibrary& c : cases) {
-        SCOPED_TRACE(c.path);
+        SCOPED_TRACE(c.label + ": " + c.path);
         auto loaded = session->loader().Load(c.path);
         ASSERT_FALSE(loaded);
         EXPECT_EQ(loaded.refusal().what, c.check) << loaded.refusal().Message();
         EXPECT_NE(loaded.refusal().why.find(c.reason), std::string::npos) << loaded.refusal().why;
         EXPECT_TRUE(session->loader().plugins().empty());
         EXPECT_EQ(host().liveCallbacks(), 0u);
-        if (std::filesystem::exists(c.path) && c.check != "format" && c.check != "truncated") {
+        // Asked of the dynamic linker, which reads the file's header: only of library files
+        // (never the FIFO, which would block it).
+        if (std::filesystem::is_regular_file(c.path) && c.check != "format" && c.check != "truncated") {
             EXPECT_FALSE(StillMapped(c.path)) << "a refused library must not stay loaded";
         }
     }
-    // The API version refusal says both versions.
-    auto refused = session->loader().Load(dir + "/libbroken_api_version.so");
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.refusal().why, "the record speaks API version 94; this host speaks 95; build it against this "
-                                     "host's declarations and fill apiVersion with BakkesMod::Plugin::kPluginApiVersion");
 
     // Still a working host.
     Run("plugin load Orbwick");
@@ -360,67 +424,6 @@ TEST_F(Testbed, RefusesBrokenLibrariesAndKeepsRunning) {
     ASSERT_FALSE(twice);
     EXPECT_EQ(twice.refusal().what, "unique");
     EXPECT_EQ(session->loader().plugins().size(), 1u);
-}
-
-// A copy of the plug-in library with its dynamic section's address moved far outside the
-// library: the file checks pass, and the dynamic linker faults reading it.
-std::string DamagedCopyOfThePlugin() {
-    std::ifstream in(ORBWICK_PLUGIN_PATH, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Elf64_Ehdr header;
-    std::memcpy(&header, bytes.data(), sizeof header);
-    for (unsigned i = 0; i < header.e_phnum; ++i) {
-        Elf64_Phdr segment;
-        char* at = bytes.data() + header.e_phoff + i * sizeof segment;
-        std::memcpy(&segment, at, sizeof segment);
-        if (segment.p_type != PT_DYNAMIC) continue;
-        segment.p_vaddr = 0x7ff0000000;
-        std::memcpy(at, &segment, sizeof segment);
-    }
-    const std::string path = ::testing::TempDir() + "/damaged-dynamic.so";
-    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-    return path;
-}
-
-// Paths a careless or hostile user may name as a library: each refused by name, with the
-// reason, while the host goes on.
-TEST_F(Testbed, RefusesHostileLibraryFilesAndGoesOn) {
-    const std::string dir = FIXTURE_DIR;
-    const std::string fifo = ::testing::TempDir() + "/library.fifo";
-    std::filesystem::remove(fifo);
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string sparse = ::testing::TempDir() + "/sparse.so";
-    std::ofstream(sparse).close();
-    std::filesystem::resize_file(sparse, uint64_t(1) << 40);  // 1 TiB of nothing, not on disk
-    struct Case {
-        const char* label;
-        std::string path;
-        std::string check;
-        std::string reason;  // a part of the refusal's reason
-    };
-    const Case cases[] = {
-        {"a directory", ::testing::TempDir(), "file", "is a directory, not a library file"},
-        {"a FIFO", fifo, "file", "is a FIFO (named pipe), not a library file"},
-        {"a device", "/dev/null", "file", "is a character device, not a library file"},
-        {"a huge sparse file", sparse, "format", "not an ELF file (1099511627776 bytes)"},
-        {"a damaged copy that crashes the dynamic linker", DamagedCopyOfThePlugin(), "probe",
-         "killed the helper process with signal SIGSEGV"},
-        {"a static initialiser that hangs", dir + "/libinit_hangs.so", "probe", "did not answer within 5 s"},
-        {"a static initialiser that aborts", dir + "/libinit_aborts.so", "probe",
-         "killed the helper process with signal SIGABRT"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        auto loaded = session->loader().Load(c.path);
-        ASSERT_FALSE(loaded);
-        EXPECT_EQ(loaded.refusal().what, c.check) << loaded.refusal().Message();
-        EXPECT_NE(loaded.refusal().why.find(c.reason), std::string::npos) << loaded.refusal().why;
-        EXPECT_TRUE(session->loader().plugins().empty());
-    }
-    std::filesystem::remove(fifo);
-    std::filesystem::remove(sparse);
-    Run("plugin load Orbwick");
-    EXPECT_NE(session->loader().Find("Orbwick"), nullptr);
 }
 
 // A passed probe is remembered for the file as it was: the same file is not probed again,
@@ -536,8 +539,9 @@ TEST(CheckCommand, PassesThePluginWithEveryCheckNamedInOrder) {
 }
 
 TEST(CheckCommand, RefusesEachBrokenLibraryUnderTheLoadersCheckName) {
-    for (const BrokenLibrary& c : BrokenLibraries()) {
-        SCOPED_TRACE(c.path);
+    const BrokenLibraries cases;
+    for (const BrokenLibrary& c : cases) {
+        SCOPED_TRACE(c.label + ": " + c.path);
         const CheckRun run = RunCheck(c.path);
         EXPECT_EQ(run.status, 1) << run.output;
         const auto printed = PrintedChecks(run.output);

@@ -34,7 +34,7 @@ TEST(HostHandles, ABallHandleIsValidOnlyForALiveBall) {
     Host host;
     testbed::World& world = host.world();
     world.SetState(testbed::GameState::OfflineGame);
-    ASSERT_TRUE(world.PlaceBall({1, 2, 3}));
+    ASSERT_FALSE(world.PlaceBall({1, 2, 3}));
     const uintptr_t car = reinterpret_cast<uintptr_t>(&world.PlaceCar("local", {}));  // not an address the world hands out
     const uintptr_t ball = world.ball();
 
@@ -49,55 +49,76 @@ TEST(HostHandles, ABallHandleIsValidOnlyForALiveBall) {
     world.RemoveBall();
     EXPECT_TRUE(held.IsNull()) << "the ball left the world";
     EXPECT_EQ(held.GetLocation().Z, 0.0f);
-    ASSERT_TRUE(world.PlaceBall({0, 0, 0}));
+    ASSERT_FALSE(world.PlaceBall({0, 0, 0}));
     EXPECT_NE(world.ball(), ball) << "addresses are never reused";
     EXPECT_TRUE(held.IsNull());
 }
 
-TEST(HostRegistrations, KeepEveryArgumentThePluginGave) {
+// What a plug-in asks for when it registers is what the host then does: a variable starts at
+// its default and keeps to its bounds whoever sets it, and a command runs with its words.
+TEST(HostRegistrations, DoWhatThePluginAskedFor) {
     Host host;
+    std::vector<std::string> console;
+    host.SetConsoleSink([&](const std::string& line) { console.push_back(line); });
     testbed::PluginContext& plugin = host.AddPlugin("probe");
     plugin.cvarManager->registerCvar("plain", "1");
     plugin.cvarManager->registerCvar("hidden", "2.5", "kept out of search and config", false, true, -1.0f,
                                      true, 4.0f, false);
-    plugin.cvarManager->registerNotifier("poke", [](std::vector<std::string>) {}, "pokes", 3);
+    std::vector<std::string> poked;
+    plugin.cvarManager->registerNotifier(
+        "poke", [&](std::vector<std::string> words) { poked = std::move(words); }, "pokes", 3);
+    CVarWrapper plain = plugin.cvarManager->getCvar("plain");
+    CVarWrapper hidden = plugin.cvarManager->getCvar("hidden");
+    EXPECT_EQ(plain.getFloatValue(), 1.0f);
+    EXPECT_EQ(hidden.getFloatValue(), 2.5f);
 
+    // Set from the console, then by the plug-in's own handle: the bounds hold both ways;
+    // a variable registered without bounds takes any number.
+    const struct {
+        const char* line;
+        float plain, hidden;
+        const char* answer;
+    } lines[] = {
+        {"hidden 10", 1.0f, 4.0f, "hidden: 10 is above the maximum 4; stored 4"},
+        {"hidden -5", 1.0f, -1.0f, "hidden: -5 is below the minimum -1; stored -1"},
+        {"hidden 3.25", 1.0f, 3.25f, "hidden = 3.25"},
+        {"plain -1e6", -1e6f, 3.25f, "plain = -1e+06"},
+    };
+    for (const auto& c : lines) {
+        SCOPED_TRACE(c.line);
+        console.clear();
+        ASSERT_FALSE(host.ExecuteConsoleLine(c.line));
+        EXPECT_EQ(plain.getFloatValue(), c.plain);
+        EXPECT_EQ(hidden.getFloatValue(), c.hidden);
+        EXPECT_EQ(console, std::vector<std::string>{c.answer});
+    }
+    hidden.setValue(100.0f);
+    EXPECT_EQ(hidden.getFloatValue(), 4.0f);
+    hidden.setValue(-100);
+    EXPECT_EQ(hidden.getFloatValue(), -1.0f);
+
+    ASSERT_FALSE(host.ExecuteConsoleLine("poke twice \"or more\""));
+    EXPECT_EQ(poked, (std::vector<std::string>{"poke", "twice", "or more"}));
+
+    // The record of what was asked, in order; the flags live only there (the testbed has no
+    // console search and no configuration file).
     const auto& registered = host.RegistrationsOf(plugin.id);
     ASSERT_EQ(registered.size(), 3u);
     using K = testbed::Registration::Kind;
-
-    const testbed::VariableArguments& plain = registered[0].variable;
     EXPECT_EQ(registered[0].kind, K::Variable);
-    EXPECT_EQ(plain.defaultText, "1");
-    EXPECT_EQ(plain.description, "");
-    EXPECT_TRUE(plain.searchable) << "the declaration's default";
-    EXPECT_FALSE(plain.hasMin);
-    EXPECT_FALSE(plain.hasMax);
-    EXPECT_TRUE(plain.saveToConfig) << "the declaration's default";
-
-    const testbed::VariableArguments& hidden = registered[1].variable;
     EXPECT_EQ(registered[1].name, "hidden");
-    EXPECT_EQ(hidden.defaultText, "2.5");
-    EXPECT_EQ(hidden.description, "kept out of search and config");
-    EXPECT_FALSE(hidden.searchable);
-    EXPECT_TRUE(hidden.hasMin);
-    EXPECT_EQ(hidden.min, -1.0f);
-    EXPECT_TRUE(hidden.hasMax);
-    EXPECT_EQ(hidden.max, 4.0f);
-    EXPECT_FALSE(hidden.saveToConfig);
-
+    EXPECT_FALSE(registered[1].variable.searchable || registered[1].variable.saveToConfig);
     EXPECT_EQ(registered[2].kind, K::Command);
-    EXPECT_EQ(registered[2].name, "poke");
-    EXPECT_EQ(registered[2].description, "pokes");
     EXPECT_EQ(registered[2].permissions, 3);
 
     // A second registration of a variable keeps the first one's value and bounds, but the
     // host still remembers what the second caller asked for.
-    plugin.cvarManager->registerCvar("plain", "7", "again", false);
+    plugin.cvarManager->registerCvar("plain", "7", "again", false, true, 0.0f);
     ASSERT_EQ(registered.size(), 4u);
     EXPECT_EQ(registered[3].variable.defaultText, "7");
-    EXPECT_FALSE(registered[3].variable.searchable);
-    EXPECT_EQ(host.variables().Find("plain")->text, "1");
+    EXPECT_EQ(plain.getFloatValue(), -1e6f);
+    plain.setValue(-5.0f);
+    EXPECT_EQ(plain.getFloatValue(), -5.0f) << "the first registration had no minimum";
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The one number grammar: what every kind of number accepts, what it refuses and why.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "Orbwick/host/CVarWrapper.h"
@@ -12,6 +15,8 @@
 
 namespace {
 
+using testbed::FloatText;
+using testbed::FormatFloat;
 using testbed::ParseAddress;
 using testbed::ParseDuration;
 using testbed::ParseFloat;
@@ -68,6 +73,64 @@ TEST(Numbers, Floats) {
         },
         ParseFloat);
     EXPECT_TRUE(std::signbit(*ParseFloat("-1e-50"))) << "an underflow keeps its sign";
+}
+
+// Writing a float: the shortest text that reads back to the very same 32-bit float, and the
+// names of the values no reader takes back. The same text in the console and, as JSON, in the
+// draw log and traces.
+TEST(Numbers, FloatsAreWrittenShortestAndReadBackBitForBit) {
+    using Limits = std::numeric_limits<float>;
+    const struct {
+        float value;
+        const char* text;
+        const char* json = nullptr;  // when it differs from the text
+    } cases[] = {
+        {0.0f, "0"},
+        {-0.0f, "-0"},
+        {1.0f, "1"},
+        {15.0f, "15"},
+        {0.1f, "0.1"},                      // not 0.100000001, its exact value
+        {1.0f / 3.0f, "0.33333334"},
+        {92.75f, "92.75"},
+        {std::nextafter(1.0f, 2.0f), "1.0000001"},
+        {16777217.0f, "16777216"},          // 2^24 + 1 is no float: it is 2^24
+        {123456789.0f, "123456792"},        // no float is 123456789; shorter than 1.2345679e+08
+        {1e10f, "1e+10"},
+        {Limits::denorm_min(), "1e-45"},
+        {Limits::min(), "1.1754944e-38"},
+        {Limits::max(), "3.4028235e+38"},
+        {-Limits::max(), "-3.4028235e+38"},
+        {Limits::infinity(), "Infinity", "\"Infinity\""},
+        {-Limits::infinity(), "-Infinity", "\"-Infinity\""},
+        {Limits::quiet_NaN(), "NaN", "\"NaN\""},
+        {-Limits::quiet_NaN(), "NaN", "\"NaN\""},  // a NaN's sign is not shown
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FloatText(c.value), c.text);
+        EXPECT_EQ(FormatFloat(c.value), c.json ? c.json : c.text);
+        if (!std::isfinite(c.value)) {
+            EXPECT_FALSE(ParseFloat(c.text).ok()) << "no reader of ours takes a non-finite value";
+            continue;
+        }
+        const auto back = ParseFloat(c.text);
+        ASSERT_TRUE(back.ok()) << back.refusal().why;
+        EXPECT_EQ(std::bit_cast<uint32_t>(*back), std::bit_cast<uint32_t>(c.value));
+    }
+
+    // Every finite float in a sweep across all exponents, both signs, normal and subnormal.
+    int checked = 0;
+    for (uint64_t bits = 0; bits < 0x7F800000u; bits += 0x7F800000u / 50000 + 1) {
+        for (const uint32_t sign : {0u, 0x80000000u}) {
+            const float value = std::bit_cast<float>(uint32_t(bits) | sign);
+            const std::string text = FloatText(value);
+            const auto back = ParseFloat(text);
+            ASSERT_TRUE(back.ok()) << text << ": " << back.refusal().why;
+            ASSERT_EQ(std::bit_cast<uint32_t>(*back), std::bit_cast<uint32_t>(value)) << text;
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 100000);
 }
 
 TEST(Numbers, Integers) {

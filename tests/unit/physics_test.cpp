@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <tuple>
+#include <limits>
 
 #include "Testbed/physics/CarBody.h"
 #include "Testbed/physics/CarPath.h"
@@ -455,6 +456,20 @@ TEST(WorldTrace, ALineReadsBackToTheSameState) {
     EXPECT_EQ(TraceLine(*back), line);
 }
 
+// A non-finite number is written as the draw log writes it, a JSON string naming it, so the
+// line stays JSON; reading it back refuses it by what it is.
+TEST(WorldTrace, NonFiniteNumbersAreWrittenByNameAndRefusedOnReading) {
+    TraceTick tick;
+    tick.timeNs = 1;
+    tick.ballLocation = Vector{std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity()};
+    const std::string line = TraceLine(tick);
+    EXPECT_NE(line.find(R"("location":["NaN","Infinity","-Infinity"])"), std::string::npos) << line;
+    auto back = ParseTraceLine(line);
+    ASSERT_FALSE(back);
+    EXPECT_NE(back.refusal().why.find("is not a finite 32-bit number"), std::string::npos) << back.refusal().why;
+}
+
 TEST(WorldTrace, BadLinesAreRefusedWithTheirLineNumber) {
     const std::string good = R"({"time_ns":100,"ball":null,"cars":[],"hits":[]})";
     const struct {
@@ -465,8 +480,12 @@ TEST(WorldTrace, BadLinesAreRefusedWithTheirLineNumber) {
         {"not JSON", "{\"time_ns\":", "not a JSON line"},
         {"time going backwards", R"({"time_ns":99,"ball":null,"cars":[],"hits":[]})", "time goes backwards"},
         {"no time", R"({"ball":null,"cars":[],"hits":[]})", "missing \"time_ns\""},
-        {"NaN as a string", R"({"time_ns":200,"ball":{"location":["NaN",0,0],"velocity":[0,0,0]},"cars":[],"hits":[]})",
-         "is not a number"},
+        {"a word for a number", R"({"time_ns":200,"ball":{"location":["fast",0,0],"velocity":[0,0,0]},"cars":[],"hits":[]})",
+         "\"location\"[0] is not a number"},
+        {"NaN, as the writer names it", R"({"time_ns":200,"ball":{"location":["NaN",0,0],"velocity":[0,0,0]},"cars":[],"hits":[]})",
+         "\"location\"[0] is not a finite 32-bit number"},
+        {"infinity, as the writer names it", R"({"time_ns":200,"ball":null,"cars":[],"hits":[{"car":"local","contact":[0,"-Infinity",0]}]})",
+         "is not a finite 32-bit number"},
         {"too big for a float", R"({"time_ns":200,"ball":{"location":[1e39,0,0],"velocity":[0,0,0]},"cars":[],"hits":[]})",
          "not a finite 32-bit number"},
         {"a car without a flip", R"({"time_ns":200,"ball":null,"cars":[{"name":"local","location":[0,0,0],"rotation":[0,0,0],"wheels_on_ground":true}],"hits":[]})",

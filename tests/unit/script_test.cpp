@@ -33,9 +33,28 @@ TEST(ScriptParse, ListsEveryBadLineWithItsNumberAndReason) {
     std::vector<int> lines;
     for (const auto& e : bad) lines.push_back(e.line);
     EXPECT_EQ(lines, (std::vector<int>{3, 5, 6, 7, 9, 10}));
-    EXPECT_EQ(bad[0].why, "usage: ball place X Y Z, ball velocity VX VY VZ, ball remove");
-    EXPECT_EQ(bad[3].why.rfind("'three' is not a number", 0), 0u) << bad[3].why;
+    // Usage texts come from the command table, the one place they are written.
+    EXPECT_EQ(bad[0].why, "usage: ball place X Y Z | ball velocity VX VY VZ | ball remove");
+    EXPECT_EQ(bad[0].why, "usage: " + language.Find("ball")->usage);
+    EXPECT_EQ(bad[3].why, "'three' is not a number; usage: " + language.Find("hit")->usage);
+    EXPECT_EQ(bad[4].why, "usage: " + language.Find("car")->usage);
     EXPECT_EQ(bad[5].why, "a quote opened at column 12 is never closed");
+    EXPECT_EQ(parsed.refusal().ExitStatus(), 1);
+}
+
+// A run that makes pictures tells the language how large its renderer makes them: a larger
+// `camera size` is refused with its line when the script is parsed, before any frame.
+TEST(ScriptParse, APictureLargerThanTheRendererMakesIsRefusedWithItsLine) {
+    const std::string text = "game offline\ncamera size 1024 1024\nframes 1\ncamera size 16 1025\n";
+    ScriptLanguage language;
+    EXPECT_TRUE(Script::Parse(text, language)) << "without pictures, any size the command takes";
+    language.SetLargestPicture(1024);
+    auto parsed = Script::Parse(text, language);
+    ASSERT_FALSE(parsed);
+    ASSERT_EQ(parsed.refusal().parts.size(), 1u);
+    EXPECT_EQ(parsed.refusal().parts[0].line, 4);
+    EXPECT_EQ(parsed.refusal().parts[0].why,
+              "camera size 16 1025 is larger than the renderer can make: at most 1024 pixels a side");
     EXPECT_EQ(parsed.refusal().ExitStatus(), 1);
 }
 

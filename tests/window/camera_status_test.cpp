@@ -79,7 +79,7 @@ TEST(OrbitCamera, PivotIsTheBallOrElseTheFloorPointLookedAt) {
     EXPECT_NEAR(floor.Z, 0.0f, 0.1f);
 
     world.SetState(GameState::OfflineGame);
-    ASSERT_TRUE(world.PlaceBall({120.0f, -40.0f, 300.0f}));
+    ASSERT_FALSE(world.PlaceBall({120.0f, -40.0f, 300.0f})) << "not refused";
     const Vector ball = OrbitPivot(camera, world);
     EXPECT_EQ(ball.X, 120.0f);
     EXPECT_EQ(ball.Y, -40.0f);

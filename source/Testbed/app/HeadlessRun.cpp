@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../render/HeadlessTarget.h"
 #include "../render/RenderError.h"
 #include "../script/ScriptRun.h"
 #include "Progress.h"
@@ -42,6 +43,15 @@ int RunHeadless(const RunOptions& options, const std::string& scriptText) {
 
     Workbench bench(options.session);
     Session& session = bench.session();
+    if (!options.renderDir.empty()) {
+        // Asked before the lines are parsed, so a picture size the renderer cannot make is
+        // refused with its line before the first frame.
+        try {
+            bench.SetLargestPicture(LargestHeadlessPictureSide());
+        } catch (const RenderError& e) {
+            return Fail(Refuse({}, std::string("cannot render: ") + e.what(), RefusalKind::File));
+        }
+    }
     const Checked<Script> script = bench.Parse(scriptText);
     if (!script) return ReportBadScript(options.scriptPath, script.refusal());
     if (log) session.SetLog(log.get());

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iostream>
 
+#include "../render/HeadlessTarget.h"
+#include "../render/RenderError.h"
 #include "ScriptFile.h"
 #include "Workbench.h"
 
@@ -35,6 +37,12 @@ int RunInWindow(const RunOptions& options, const std::string& scriptText) {
     // Every line is checked before the window opens; the window parses anew for each run.
     {
         Workbench check(options.session);
+        // The window's pictures are made by the same OpenGL as headless ones here. Without
+        // headless OpenGL the window may still open: its own failure is then the one to report.
+        try {
+            check.SetLargestPicture(LargestHeadlessPictureSide());
+        } catch (const RenderError&) {
+        }
         const Checked<Script> parsed = check.Parse(scriptText);
         if (!parsed) return ReportBadScript(options.scriptPath, parsed.refusal());
     }

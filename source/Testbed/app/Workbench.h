@@ -21,6 +21,9 @@ public:
     ui::SessionPage& page() { return page_; }
     const ScriptLanguage& language() const { return language_; }
 
+    // For a run that makes pictures: see ScriptLanguage::SetLargestPicture.
+    void SetLargestPicture(int side) { language_.SetLargestPicture(side); }
+
     // Every line checked against this workbench's commands, the page family included.
     Checked<Script> Parse(std::string_view text) const { return Script::Parse(text, language_); }
 

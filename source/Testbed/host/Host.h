@@ -53,7 +53,6 @@ std::string_view RegistrationKindName(Registration::Kind kind);
 class Clock {
 public:
     int64_t Now() const;
-    bool isVirtual() const { return virtual_; }
     void SetVirtual(int64_t startNanoseconds) { virtual_ = true; now_ = startNanoseconds; }
     void Advance(int64_t nanoseconds) { now_ += nanoseconds; }
 

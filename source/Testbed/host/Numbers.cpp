@@ -190,4 +190,17 @@ int SaturatingInt(float value) {
     return int(value);
 }
 
+std::string FloatText(float value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+    char buffer[32];  // the longest shortest form, "-1.17549435e-38", has 15
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    (void)error;
+    return std::string(buffer, end);
+}
+
+std::string FormatFloat(float value) {
+    return std::isfinite(value) ? FloatText(value) : "\"" + FloatText(value) + "\"";
+}
+
 }  // namespace testbed

@@ -1,5 +1,6 @@
 // Numbers: the one grammar for every number a user types into the testbed — console
-// variable values, script words, durations, addresses and command-line options.
+// variable values, script words, durations, addresses and command-line options — and the one
+// way the testbed writes a float back out.
 //
 // The grammar, strict and the same everywhere (no spaces, no hexadecimal floats, no inf/nan):
 //
@@ -22,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "Refusal.h"
@@ -45,5 +47,16 @@ Checked<uint64_t> ParseAddress(std::string_view text);
 // plug-in: the fraction is dropped (towards zero) and a value beyond int's range reads as
 // the nearest end of the range, so no value ever reaches an undefined conversion.
 int SaturatingInt(float value);
+
+// Writing floats: the console's texts, the draw log and world traces all go through these two,
+// so a float reads the same wherever the testbed shows it.
+//
+// The shortest decimal text that reads back (by ParseFloat, or any correct reader) to the very
+// same 32-bit float: "0.1", "-0", "1e-45", "3.4028235e+38". Non-finite values, which no reader
+// of ours accepts, are named "NaN", "Infinity" and "-Infinity" (every NaN alike).
+std::string FloatText(float value);
+// FloatText as a JSON value: a number, or, for a non-finite value, its name as a JSON string
+// ("\"NaN\"", "\"Infinity\"", "\"-Infinity\""), since JSON has no such numbers.
+std::string FormatFloat(float value);
 
 }  // namespace testbed

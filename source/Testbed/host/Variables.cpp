@@ -1,7 +1,6 @@
 // The host's console variables: registration, bounds, typed values and their texts.
 #include "Variables.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -32,13 +31,6 @@ std::optional<LinearColor> VariableManager::ParseColor(std::string_view text) {
     LinearColor c{byte(1), byte(3), byte(5), 255.0f};
     if (text.size() == 9) c.A = byte(7);
     return c;
-}
-
-std::string VariableManager::FormatNumber(float value) {
-    char buffer[64];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    (void)error;
-    return std::string(buffer, end);
 }
 
 std::string VariableManager::FormatColor(LinearColor c) {
@@ -142,16 +134,16 @@ StoreResult VariableManager::SetNumber(Variable& variable, float value) {
     float stored = value;
     if (variable.hasMin && stored < variable.min) {
         stored = variable.min;
-        message = FormatNumber(value) + " is below the minimum " + FormatNumber(variable.min) +
-                  "; stored " + FormatNumber(stored);
+        message = FloatText(value) + " is below the minimum " + FloatText(variable.min) +
+                  "; stored " + FloatText(stored);
     } else if (variable.hasMax && stored > variable.max) {
         stored = variable.max;
-        message = FormatNumber(value) + " is above the maximum " + FormatNumber(variable.max) +
-                  "; stored " + FormatNumber(stored);
+        message = FloatText(value) + " is above the maximum " + FloatText(variable.max) +
+                  "; stored " + FloatText(stored);
     }
     variable.number = stored;
     variable.kind = VariableKind::Number;
-    variable.text = FormatNumber(stored);
+    variable.text = FloatText(stored);
     return message;
 }
 

@@ -85,7 +85,6 @@ public:
     HostLock& lock() { return lock_; }
 
     static std::optional<LinearColor> ParseColor(std::string_view text);
-    static std::string FormatNumber(float value);
     static std::string FormatColor(LinearColor color);
 
 private:

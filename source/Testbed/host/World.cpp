@@ -46,13 +46,13 @@ void World::SetGameEvent(bool present) {
     }
 }
 
-bool World::PlaceBall(Vector location) {
-    if (!server_) return false;
+MaybeRefused World::PlaceBall(Vector location) {
+    if (!server_) return Refuse({}, "no game event to put a ball in: use 'game offline' first");
     if (!ball_) ball_ = Spawn(ActorKind::Ball, "ball", location);
     // Placing is a teleport: the ball starts still there.
     actors_.at(ball_).location = location;
     actors_.at(ball_).velocity = {};
-    return true;
+    return {};
 }
 
 void World::RemoveBall() {
@@ -72,12 +72,12 @@ Actor& World::PlaceCar(std::string_view name, Vector location) {
     return actors_.at(address);
 }
 
-bool World::RemoveCar(std::string_view name) {
+MaybeRefused World::RemoveCar(std::string_view name) {
     const uintptr_t address = CarAddress(name);
-    if (!address) return false;
+    if (!address) return Refuse({}, "there is no car named '" + std::string(name) + "'");
     actors_.erase(address);
     std::erase(carOrder_, address);
-    return true;
+    return {};
 }
 
 Actor* World::FindCar(std::string_view name) {

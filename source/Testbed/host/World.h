@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../../Orbwick/host/Vector.h"
+#include "Refusal.h"
 
 namespace testbed {
 
@@ -55,13 +56,14 @@ public:
     bool HasGameEvent() const { return server_ != 0; }
     void SetGameEvent(bool present);
 
-    // Places (or moves) the ball, at rest; needs a game event.
-    bool PlaceBall(Vector location);
+    // Places (or moves) the ball, at rest. Refused without a game event, with the reason.
+    MaybeRefused PlaceBall(Vector location);
     void RemoveBall();
 
     // Places (or moves) a car by name, at rest; "local" is the player's car.
     Actor& PlaceCar(std::string_view name, Vector location);
-    bool RemoveCar(std::string_view name);
+    // Refused when no car has that name, with the reason.
+    MaybeRefused RemoveCar(std::string_view name);
     Actor* FindCar(std::string_view name);
     uintptr_t CarAddress(std::string_view name) const;
 

@@ -6,11 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
+
+#include "../host/Numbers.h"
 
 namespace testbed {
 
@@ -18,17 +19,11 @@ namespace testbed {
 
 namespace {
 
-// Shortest text that reads back to the same float; the physics never makes non-finite
-// numbers from finite ones it can store, but a trace line must stay JSON regardless.
-std::string Number(float value) {
-    if (!std::isfinite(value)) return "null";
-    char buffer[48];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    (void)error;
-    return std::string(buffer, end);
+// Floats as the draw log writes them (FormatFloat): the physics never makes non-finite numbers
+// from finite ones it can store, but a trace line stays JSON regardless.
+std::string Triple(float a, float b, float c) {
+    return "[" + FormatFloat(a) + "," + FormatFloat(b) + "," + FormatFloat(c) + "]";
 }
-
-std::string Triple(float a, float b, float c) { return "[" + Number(a) + "," + Number(b) + "," + Number(c) + "]"; }
 std::string Triple(Vector v) { return Triple(v.X, v.Y, v.Z); }
 std::string Name(const std::string& text) { return nlohmann::json(text).dump(); }
 
@@ -87,11 +82,13 @@ struct Reader {
         return &*it;
     }
     std::optional<float> Float(const Json& value, const std::string& what) {
-        if (!value.is_number()) {
+        // FormatFloat writes a non-finite value as its name; a trace holds finite numbers only.
+        const bool nonFinite = value == "NaN" || value == "Infinity" || value == "-Infinity";
+        if (!value.is_number() && !nonFinite) {
             error = what + " is not a number";
             return std::nullopt;
         }
-        const float f = float(value.get<double>());
+        const float f = nonFinite ? NAN : float(value.get<double>());
         if (!std::isfinite(f)) {
             error = what + " is not a finite 32-bit number";
             return std::nullopt;
@@ -228,8 +225,7 @@ Checked<std::vector<TraceTick>> ReadTrace(const std::string& path) {
 
 MaybeRefused ApplyTick(World& world, const TraceTick& tick) {
     if (tick.ballLocation) {
-        if (!world.PlaceBall(*tick.ballLocation))
-            return Refuse("world play", "no game event to put the trace's ball in: use 'game offline' first");
+        if (MaybeRefused refused = world.PlaceBall(*tick.ballLocation)) return Refuse("world play", refused->why);
         world.FindMutable(world.ball())->velocity = tick.ballVelocity;
     } else {
         world.RemoveBall();

@@ -1,6 +1,8 @@
 // An off-screen picture: one RGBA8 colour buffer and the framebuffer that draws into it.
 #include "GlFramebuffer.h"
 
+#include <algorithm>
+
 namespace testbed {
 
 GLenum CreateColorFramebuffer(int width, int height, GLuint& renderbuffer, GLuint& framebuffer, GLuint* depth) {
@@ -29,6 +31,14 @@ bool HasDepthBuffer(GLuint framebuffer) {
     glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, framebuffer ? GL_DEPTH_ATTACHMENT : GL_DEPTH,
                                           GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &bits);
     return bits > 0;
+}
+
+int LargestPictureSide() {
+    GLint renderbuffer = 0;
+    GLint viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    return std::min({renderbuffer, viewport[0], viewport[1]});
 }
 
 }  // namespace testbed

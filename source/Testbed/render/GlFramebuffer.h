@@ -13,6 +13,10 @@ namespace testbed {
 GLenum CreateColorFramebuffer(int width, int height, GLuint& renderbuffer, GLuint& framebuffer,
                               GLuint* depth = nullptr);
 
+// The largest width or height of a picture the current context can make: the smaller of
+// GL_MAX_RENDERBUFFER_SIZE and GL_MAX_VIEWPORT_DIMS (16384 for Mesa's llvmpipe).
+int LargestPictureSide();
+
 // True when the framebuffer (0 = the window's own) has a depth buffer.
 bool HasDepthBuffer(GLuint framebuffer);
 

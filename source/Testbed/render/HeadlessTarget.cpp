@@ -133,4 +133,9 @@ void HeadlessTarget::DestroyFramebuffer() {
     framebuffer_ = colorBuffer_ = depthBuffer_ = 0;
 }
 
+int LargestHeadlessPictureSide() {
+    HeadlessTarget probe(16, 16);
+    return LargestPictureSide();
+}
+
 }  // namespace testbed

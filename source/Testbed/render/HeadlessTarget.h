@@ -37,4 +37,8 @@ private:
     unsigned depthBuffer_ = 0;   // the scene is drawn straight into this framebuffer
 };
 
+// The largest picture side headless OpenGL can make here (LargestPictureSide, asked of a
+// small target made for the purpose). Throws RenderError as HeadlessTarget does.
+int LargestHeadlessPictureSide();
+
 }  // namespace testbed

@@ -31,10 +31,9 @@ ScriptAction TickFrames(int64_t count) {
 }
 
 Checked<ScriptAction> ParseFrames(const Words& w) {
-    const char* usage = "usage: frames COUNT [STEP|ticks], e.g. frames 60, frames 10 1/30s or frames 12 ticks";
-    if (w.size() < 2 || w.size() > 3) return LineRefusal(usage);
+    if (w.size() < 2 || w.size() > 3) return UsageRefusal();
     auto count = ParseInteger(w[1], 0, 10'000'000);
-    if (!count) return LineRefusal(usage);
+    if (!count) return UsageRefusal();
     if (w.size() == 3 && w[2] == "ticks") return TickFrames(*count);
     std::optional<int64_t> step;
     if (w.size() == 3) {
@@ -58,8 +57,7 @@ Checked<ScriptAction> ParseDurationCommand(const Words& w) {
     const bool isClock = verb == "clock";
     const size_t valueAt = isClock ? 2 : 1;
     if (w.size() != valueAt + 1 || (isClock && w[1] != "start"))
-        return LineRefusal(isClock ? "usage: clock start DURATION, e.g. clock start 0s"
-                                   : "usage: " + verb + " DURATION, e.g. " + verb + " 16ms");
+        return UsageRefusal();
     auto duration = ParseDuration(w[valueAt]);
     if (!duration) return duration.refusal();
     const int64_t d = *duration;
@@ -89,12 +87,12 @@ Checked<ScriptAction> ParseDurationCommand(const Words& w) {
 void AddClockCommands(ScriptLanguage& language) {
     language.Add({"frames", "frames COUNT [STEP|ticks]",
                   "run game frames; each advances the clock by the step, or with 'ticks' to the next physics "
-                  "tick's time (needs physics on)",
+                  "tick's time (needs physics on) (e.g. frames 60, frames 10 1/30s, frames 12 ticks)",
                   ParseFrames});
-    language.Add({"step", "step DURATION", "set the frame step for later frames (default 16666667ns)",
+    language.Add({"step", "step DURATION", "set the frame step for later frames (default 16666667ns; e.g. step 16ms)",
                   ParseDurationCommand});
-    language.Add({"wait", "wait DURATION", "advance the clock without running a frame", ParseDurationCommand});
-    language.Add({"clock", "clock start DURATION", "set the virtual clock's reading (zero allowed)",
+    language.Add({"wait", "wait DURATION", "advance the clock without running a frame (e.g. wait 250ms)", ParseDurationCommand});
+    language.Add({"clock", "clock start DURATION", "set the virtual clock's reading (zero allowed; e.g. clock start 0s)",
                   ParseDurationCommand});
 }
 

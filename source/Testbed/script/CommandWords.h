@@ -21,6 +21,11 @@ std::string TakeCarName(Words& args, std::initializer_list<const char*> keywords
 // A refused line: the reason alone (the runner adds the line's number).
 inline Refusal LineRefusal(std::string why) { return Refuse({}, std::move(why)); }
 
+// Words that fit none of the command's forms. The command table fills in "usage: " and the
+// command's usage line (ScriptLanguage::Add), so each usage is written once, in the table;
+// a `reason`, when given, goes first.
+inline Refusal UsageRefusal(std::string reason = {}) { return Refuse(kUsageMark, std::move(reason)); }
+
 // An action that runs no frames by itself.
 template <class F>
 ScriptAction Act(F run) {

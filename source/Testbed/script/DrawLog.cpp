@@ -25,15 +25,6 @@ constexpr size_t kBatchBytes = 64 * 1024;
 
 // [SECTION] text
 
-std::string FormatFloat(float value) {
-    if (std::isnan(value)) return "\"NaN\"";
-    if (std::isinf(value)) return value > 0 ? "\"Infinity\"" : "\"-Infinity\"";
-    char buffer[48];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    (void)error;
-    return std::string(buffer, end);
-}
-
 namespace {
 // Length of the well-formed UTF-8 sequence at the start of `s`, or 0 when its first byte
 // does not start one (a stray continuation byte, a cut sequence, an overlong form, a
@@ -105,12 +96,12 @@ std::string HostCallValue(const JournalValue& value) {
     switch (value.kind) {
         case JournalValue::Kind::None: return {};
         case JournalValue::Kind::Int: return std::to_string(value.integer);
-        case JournalValue::Kind::Float: return VariableManager::FormatNumber(value.number);
+        case JournalValue::Kind::Float: return FloatText(value.number);
         case JournalValue::Kind::Color:
-            return "(" + VariableManager::FormatNumber(value.color.R) + ", " +
-                   VariableManager::FormatNumber(value.color.G) + ", " +
-                   VariableManager::FormatNumber(value.color.B) + ", " +
-                   VariableManager::FormatNumber(value.color.A) + ")";
+            return "(" + FloatText(value.color.R) + ", " +
+                   FloatText(value.color.G) + ", " +
+                   FloatText(value.color.B) + ", " +
+                   FloatText(value.color.A) + ")";
     }
     return {};
 }

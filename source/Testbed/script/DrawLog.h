@@ -17,13 +17,13 @@
 #include <string_view>
 
 #include "../host/Journal.h"
+#include "../host/Numbers.h"
 #include "../host/Refusal.h"
 
 namespace testbed {
 
-// Shortest text that reads back to the same 32-bit float; non-finite values become the
-// JSON strings "NaN", "Infinity" and "-Infinity".
-std::string FormatFloat(float value);
+// Floats are written by FormatFloat (host/Numbers.h): the shortest text that reads back to
+// the same 32-bit float; non-finite values as the JSON strings "NaN", "Infinity", "-Infinity".
 // A JSON string literal, quotes included. Bytes that are not part of well-formed UTF-8
 // each become the escape \ufffd (the replacement character), so the log stays valid JSON
 // whatever a script or a library hands it.

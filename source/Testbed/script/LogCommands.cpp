@@ -15,7 +15,7 @@ Checked<ScriptAction> ParseLog(const Words& w) {
                 return {};
             });
     }
-    return LineRefusal("usage: log calls on|off");
+    return UsageRefusal();
 }
 
 }  // namespace

@@ -54,13 +54,11 @@ Checked<ScriptAction> ParsePhysics(const Words& w) {
             return {};
         });
     }
-    return LineRefusal("usage: physics on|off, physics ground floor|any");
+    return UsageRefusal();
 }
 
 Checked<ScriptAction> ParseDodge(const Words& w) {
-    if (w.size() > 2) {
-        return LineRefusal("usage: dodge [CAR]");
-    }
+    if (w.size() > 2) return UsageRefusal();
     const std::string car = w.size() == 2 ? w[1] : World::kLocalCarName;
     return Act([car](Session& s) -> MaybeRefused {
         if (!s.play().physics().running()) return LineRefusal("a dodge needs the ticked world: use 'physics on' first");
@@ -91,7 +89,7 @@ Checked<ScriptAction> ParseWorld(const Words& w) {
             return {};
         });
     }
-    return LineRefusal("usage: world record FILE, world record off, world play FILE");
+    return UsageRefusal();
 }
 
 }  // namespace
@@ -142,7 +140,7 @@ void AddPhysicsCommands(ScriptLanguage& language) {
                               return {};
                           });
                       }
-                      return LineRefusal("usage: path begin [CAR], path end");
+                      return UsageRefusal();
                   }});
     language.Add({"key", "key SECONDS X Y Z [YAW PITCH ROLL]",
                   "a keyframe of the open path: seconds from the path's start, the car's position and "
@@ -151,20 +149,20 @@ void AddPhysicsCommands(ScriptLanguage& language) {
                       if (!parsing->open) {
                           return LineRefusal("'key' belongs inside a path: start one with 'path begin [CAR]'");
                       }
-                      auto refuse = [&](std::string reason) -> Checked<ScriptAction> {
+                      auto refuse = [&](Refusal refusal) -> Checked<ScriptAction> {
                           parsing->open->refusedKey = true;
-                          return LineRefusal(std::move(reason));
+                          return refusal;
                       };
-                      if (w.size() != 5 && w.size() != 8) return refuse("usage: key SECONDS X Y Z [YAW PITCH ROLL]");
+                      if (w.size() != 5 && w.size() != 8) return refuse(UsageRefusal());
                       float numbers[7] = {};
                       for (size_t i = 1; i < w.size(); ++i) {
                           auto number = FiniteWord(w[i]);
-                          if (!number) return refuse(number.refusal().why);
+                          if (!number) return refuse(number.refusal());
                           numbers[i - 1] = *number;
                       }
                       const PathKey key{numbers[0], {numbers[1], numbers[2], numbers[3]},
                                         {numbers[4], numbers[5], numbers[6]}};
-                      if (MaybeRefused refused = parsing->open->path.Add(key)) return refuse(refused->why);
+                      if (MaybeRefused refused = parsing->open->path.Add(key)) return refuse(LineRefusal(refused->why));
                       return Act([](Session&) -> MaybeRefused { return {}; });
                   }});
 

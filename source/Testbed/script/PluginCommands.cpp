@@ -45,8 +45,8 @@ Checked<ScriptAction> ParsePlugin(const Words& w) {
                     if (r.kind == Registration::Kind::Variable) {
                         if (const Variable* v = s.host().variables().Find(r.name)) {
                             line += " = " + v->text + " (default " + v->defaultText;
-                            if (v->hasMin) line += ", min " + VariableManager::FormatNumber(v->min);
-                            if (v->hasMax) line += ", max " + VariableManager::FormatNumber(v->max);
+                            if (v->hasMin) line += ", min " + FloatText(v->min);
+                            if (v->hasMax) line += ", max " + FloatText(v->max);
                             line += ") \"" + v->description + "\"";
                         }
                     }
@@ -65,11 +65,11 @@ Checked<ScriptAction> ParsePlugin(const Words& w) {
             return {};
         });
     }
-    return LineRefusal("usage: plugin load NAME|PATH, plugin unload NAME, plugin list");
+    return UsageRefusal();
 }
 
 Checked<ScriptAction> ParseVariableRemove(const Words& w) {
-    if (w.size() != 3 || w[1] != "remove") return LineRefusal("usage: variable remove NAME");
+    if (w.size() != 3 || w[1] != "remove") return UsageRefusal();
     const std::string name = w[2];
     return Act([name](Session& s) -> MaybeRefused {
         if (!s.host().variables().Remove(name)) return LineRefusal("there is no variable named '" + name + "'");

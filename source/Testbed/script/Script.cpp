@@ -18,6 +18,12 @@ ScriptLanguage::ScriptLanguage() {
 }
 
 void ScriptLanguage::Add(ScriptCommand command) {
+    command.parse = [parse = std::move(command.parse), usage = "usage: " + command.usage](const Words& words) {
+        auto parsed = parse(words);
+        if (parsed.ok() || parsed.refusal().what != kUsageMark) return parsed;
+        const std::string& reason = parsed.refusal().why;
+        return decltype(parsed)(Refuse({}, reason.empty() ? usage : reason + "; " + usage));
+    };
     std::erase_if(commands_, [&](const ScriptCommand& c) { return c.name == command.name; });
     commands_.push_back(std::move(command));
 }

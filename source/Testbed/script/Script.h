@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,8 @@ struct ScriptAction {
 };
 
 // A testbed command: its first word, a usage line for help and errors, a sentence of help,
-// and a parser that checks the words and returns the action, or the refusal.
+// and a parser that checks the words and returns the action, or the refusal. The usage is
+// the only text of its forms: `--commands`, refusals and the documentation follow it.
 struct ScriptCommand {
     std::string name;
     std::string usage;
@@ -41,20 +43,31 @@ struct ParseScope {
     std::function<MaybeRefused()> end;  // the refusal carries the line it names
 };
 
+// What a parser refuses with when the words fit none of its command's forms (UsageRefusal in
+// CommandWords.h): the table puts the command's usage line in its place.
+inline constexpr const char* kUsageMark = "usage";
+
 class ScriptLanguage {
 public:
     // The plug-in, world, clock, log and physics families.
     ScriptLanguage();
-    // Adds (or replaces) a command, e.g. the settings-page family of the UI room.
+    // Adds (or replaces) a command, e.g. the settings-page family of the UI room. A usage
+    // refusal from its parser comes back as "usage: " and the command's usage line.
     void Add(ScriptCommand command);
     const ScriptCommand* Find(std::string_view name) const;
     const std::vector<ScriptCommand>& commands() const { return commands_; }
     void AddParseScope(ParseScope scope) { scopes_.push_back(std::move(scope)); }
     const std::vector<ParseScope>& parseScopes() const { return scopes_; }
+    // For a run that makes pictures: the largest side its renderer can make, so that a
+    // `camera size` beyond it is refused with its line before anything runs (0: no pictures,
+    // no limit but the command's own).
+    void SetLargestPicture(int side) { *largestPicture_ = side; }
+    std::shared_ptr<const int> largestPicture() const { return largestPicture_; }
 
 private:
     std::vector<ScriptCommand> commands_;
     std::vector<ParseScope> scopes_;
+    std::shared_ptr<int> largestPicture_ = std::make_shared<int>(0);
 };
 
 // A refused script line: the line's number is in the refusal.

@@ -30,7 +30,7 @@ Checked<ScriptAction> ParseGame(const Words& w) {
                 return {};
             });
     }
-    return LineRefusal("usage: game menu|offline|online, game event on|off");
+    return UsageRefusal();
 }
 
 Checked<ScriptAction> ParseBall(const Words& w) {
@@ -40,10 +40,7 @@ Checked<ScriptAction> ParseBall(const Words& w) {
         const bool place = w[1] == "place";
         return Act([v = *v, place](Session& s) -> MaybeRefused {
             World& world = s.host().world();
-            if (place) {
-                if (!world.PlaceBall(v)) return LineRefusal("no game event to put a ball in: use 'game offline' first");
-                return {};
-            }
+            if (place) return world.PlaceBall(v);
             Actor* ball = world.FindMutable(world.ball());
             if (!ball) return LineRefusal("there is no ball");
             ball->velocity = v;
@@ -55,16 +52,11 @@ Checked<ScriptAction> ParseBall(const Words& w) {
             s.host().world().RemoveBall();
             return {};
         });
-    return LineRefusal("usage: ball place X Y Z, ball velocity VX VY VZ, ball remove");
+    return UsageRefusal();
 }
 
 Checked<ScriptAction> ParseCar(const Words& w) {
-    const std::string usage =
-        "usage: car place [NAME] X Y Z, car velocity [NAME] VX VY VZ, car flip [NAME] on|off, "
-        "car wheels [NAME] ground|air, car remove [NAME]";
-    if (w.size() < 2) {
-        return LineRefusal(usage);
-    }
+    if (w.size() < 2) return UsageRefusal();
     const std::string verb = w[1];
     Words args(w.begin() + 2, w.end());
     const std::string name = TakeCarName(args, {"on", "off", "ground", "air"});
@@ -107,16 +99,11 @@ Checked<ScriptAction> ParseCar(const Words& w) {
             });
     }
     if (verb == "remove" && args.empty())
-        return Act([=](Session& s) -> MaybeRefused {
-            if (!s.host().world().RemoveCar(name)) return missingCar();
-            return {};
-        });
-    return LineRefusal(usage);
+        return Act([=](Session& s) -> MaybeRefused { return s.host().world().RemoveCar(name); });
+    return UsageRefusal();
 }
 
 Checked<ScriptAction> ParseHit(const Words& w) {
-    const std::string usage =
-        "usage: hit X Y Z [from-ball] [by CAR] [ball ADDRESS], hit null [by CAR]";
     bool nullBlock = false;
     bool fromBall = false;
     Vector contact{};
@@ -126,7 +113,7 @@ Checked<ScriptAction> ParseHit(const Words& w) {
         at = 2;
     } else {
         auto v = ParseVector(w, 1);
-        if (!v) return LineRefusal(v.refusal().why + "; " + usage);
+        if (!v) return UsageRefusal(v.refusal().why);
         contact = *v;
         at = 4;
     }
@@ -147,7 +134,7 @@ Checked<ScriptAction> ParseHit(const Words& w) {
             forgedAddress = uintptr_t(*address);
             at += 2;
         } else {
-            return LineRefusal(usage);
+            return UsageRefusal();
         }
     }
     return Act([=](Session& s) -> MaybeRefused {
@@ -169,9 +156,7 @@ Checked<ScriptAction> ParseHit(const Words& w) {
 }
 
 Checked<ScriptAction> ParseFire(const Words& w) {
-    if (w.size() < 2) {
-        return LineRefusal("usage: fire round-start|game-destroyed|EVENT NAME");
-    }
+    if (w.size() < 2) return UsageRefusal();
     std::string name;
     if (w.size() == 2 && w[1] == "round-start") {
         name = kRoundStartEvent;
@@ -187,14 +172,17 @@ Checked<ScriptAction> ParseFire(const Words& w) {
     });
 }
 
-Checked<ScriptAction> ParseCamera(const Words& w) {
-    const std::string usage = "usage: camera [at X Y Z] [look X Y Z] [fov DEGREES], camera size WIDTH HEIGHT";
+// `largestPicture`: the largest side the run's renderer can make, 0 when the run makes no pictures.
+Checked<ScriptAction> ParseCamera(const Words& w, int largestPicture) {
     if (w.size() == 4 && w[1] == "size") {
         auto width = ParseInteger(w[2], 16, 8192);
         auto height = ParseInteger(w[3], 16, 8192);
         if (!width || !height) {
             return LineRefusal("camera size takes two whole numbers from 16 to 8192");
         }
+        if (largestPicture > 0 && (*width > largestPicture || *height > largestPicture))
+            return LineRefusal("camera size " + w[2] + " " + w[3] + " is larger than the renderer can make: at most " +
+                               std::to_string(largestPicture) + " pixels a side");
         return Act([width = int(*width), height = int(*height)](Session& s) -> MaybeRefused {
             s.host().camera().width = width;
             s.host().camera().height = height;
@@ -218,12 +206,10 @@ Checked<ScriptAction> ParseCamera(const Words& w) {
             }
             i += 2;
         } else {
-            return LineRefusal(usage);
+            return UsageRefusal();
         }
     }
-    if (!at && !look && !fov) {
-        return LineRefusal(usage);
-    }
+    if (!at && !look && !fov) return UsageRefusal();
     return Act([=](Session& s) -> MaybeRefused {
         Camera& camera = s.host().camera();
         if (at) camera.location = *at;
@@ -241,7 +227,7 @@ Checked<ScriptAction> ParseMotion(const Words& w) {
                 return {};
             });
     }
-    return LineRefusal("usage: motion on|off");
+    return UsageRefusal();
 }
 
 }  // namespace
@@ -254,7 +240,9 @@ void AddWorldCommands(ScriptLanguage& language) {
     language.Add({"ball", "ball place X Y Z | ball velocity VX VY VZ | ball remove",
                   "put the ball at a point (it needs a game event), give it a velocity (used with motion on), or remove it",
                   ParseBall});
-    language.Add({"car", "car place|velocity [NAME] X Y Z | car flip [NAME] on|off | car wheels [NAME] ground|air | car remove [NAME]",
+    language.Add({"car",
+                  "car place [NAME] X Y Z | car velocity [NAME] VX VY VZ | car flip [NAME] on|off | "
+                  "car wheels [NAME] ground|air | car remove [NAME]",
                   "place and change cars; NAME defaults to 'local', the player's car", ParseCar});
     language.Add({"hit", "hit X Y Z [from-ball] [by CAR] [ball ADDRESS] | hit null [by CAR]",
                   "the car (default: local) hits the ball at the contact point (from-ball: measured from the ball's centre): "
@@ -264,7 +252,8 @@ void AddWorldCommands(ScriptLanguage& language) {
     language.Add({"fire", "fire round-start | fire game-destroyed | fire EVENT NAME",
                   "run the hooks of a game event by name", ParseFire});
     language.Add({"camera", "camera [at X Y Z] [look X Y Z] [fov DEGREES] | camera size WIDTH HEIGHT",
-                  "move and aim the camera (horizontal field of view), or set the screen size", ParseCamera});
+                  "move and aim the camera (horizontal field of view), or set the screen size",
+                  [largestPicture = language.largestPicture()](const Words& w) { return ParseCamera(w, *largestPicture); }});
     language.Add({"motion", "motion on|off", "move the ball and cars by their velocity, gravity and floor bounces",
                   ParseMotion});
 }

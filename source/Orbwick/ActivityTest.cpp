@@ -1,0 +1,8 @@
+// The activity test: the plug-in draws and records only in an offline game.
+#include "ActivityTest.h"
+
+bool IsOfflineGame(std::shared_ptr<GameWrapper> game) {
+    if (!game) return false;
+    if (!game->IsInGame()) return false;
+    return !game->IsInOnlineGame();
+}
