@@ -6,6 +6,20 @@ namespace testbed {
 
 namespace {
 
+// `frames`: a stepping cursor stops after each frame, a frame that failed included (the
+// line is refused at the next step).
+LineTask RunFrames(Session& s, int64_t count, std::optional<int64_t> step) {
+    const int64_t each = step ? *step : s.frameStep();
+    // The whole line or nothing: a clock that would run out refuses it first.
+    if (MaybeRefused past = s.CheckClockAdvance(count, each)) co_return past;
+    for (int64_t i = 0; i < count; ++i) {
+        MaybeRefused refused = s.RunFrame(each);
+        co_await EndOfFrame{};
+        if (refused) co_return refused;
+    }
+    co_return {};
+}
+
 Checked<ScriptAction> ParseFrames(const Words& w) {
     const char* usage = "usage: frames COUNT [STEP], e.g. frames 60 or frames 10 1/30s";
     if (w.size() < 2 || w.size() > 3) return LineRefusal(usage);
@@ -17,15 +31,7 @@ Checked<ScriptAction> ParseFrames(const Words& w) {
         if (!parsed) return parsed.refusal();
         step = *parsed;
     }
-    return ScriptAction{[count = *count, step](Session& s) -> MaybeRefused {
-                            const int64_t each = step ? *step : s.frameStep();
-                            // The whole line or nothing: a clock that would run out refuses it first.
-                            if (MaybeRefused past = s.CheckClockAdvance(count, each)) return past;
-                            for (int64_t i = 0; i < count; ++i)
-                                if (MaybeRefused refused = s.RunFrame(each)) return refused;
-                            return {};
-                        },
-                        *count};
+    return ScriptAction{[count = *count, step](Session& s) { return RunFrames(s, count, step); }, *count};
 }
 
 Checked<ScriptAction> ParseDurationCommand(const Words& w) {

@@ -22,10 +22,11 @@ std::string TakeCarName(Words& args, std::initializer_list<const char*> keywords
 // A refused line: the reason alone (the runner adds the line's number).
 inline Refusal LineRefusal(std::string why) { return Refuse({}, std::move(why)); }
 
-// An action that runs no frames by itself.
+// An action that runs no frames by itself: `run` takes the session and returns MaybeRefused;
+// its task is done the moment it starts.
 template <class F>
 ScriptAction Act(F run) {
-    return ScriptAction{std::move(run), 0};
+    return ScriptAction{[run = std::move(run)](Session& s) { return LineTask(run(s)); }, 0};
 }
 
 }  // namespace testbed
