@@ -49,10 +49,6 @@ void FuzzedPlugin::Reset() {
             std::abort();
         }
     }
-    if (session_.halted()) {
-        std::fprintf(stderr, "fuzz: the session was halted; later inputs would run nothing\n");
-        std::abort();
-    }
     (void)session_.TakeFrameFailure();
     // Fuzzed scripts neither record nor play traces; the physics and its car paths go.
     session_.play().physics() = testbed::PhysicsWorld{};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ContextProbe.h"
+#include "DriverActions.h"
 #include "SettingsHost.h"
 #include "UiDriver.h"
 #include "UiHost.h"
@@ -40,10 +41,10 @@ TEST(ContextHandover, APageInAnotherLibraryWorksOnceItTakesTheHostsContext) {
     probe.settings.Attach(page);
     EXPECT_EQ(ui_probe_library_context(), probe.ui.Context());
 
-    const std::vector<std::string> lines = probe.driver.PageLines();
+    const std::vector<std::string> lines = probe.driver.PageLines().RunToEnd();
     EXPECT_EQ(lines, (std::vector<std::string>{"Drawn by another copy of Dear ImGui", "[ Probe button ]"}));
     const int before = ui_probe_presses();
-    ASSERT_TRUE(probe.driver.Click("Probe button"));
+    ASSERT_EQ(uitest::RefusalOf(probe.driver.Click("Probe button")), "");
     EXPECT_EQ(ui_probe_presses(), before + 1);
     probe.settings.Detach();
 }
@@ -67,7 +68,7 @@ TEST(ContextHandoverDeathTest, APageThatKeepsItsOwnContextDiesAtItsFirstWidget) 
             std::shared_ptr<BakkesMod::Plugin::PluginSettingsWindow> page(
                 ui_probe_create_page(false));
             probe.settings.Attach(page);
-            probe.driver.RunFrames(1);
+            probe.driver.RunFrames(1).RunToEnd();
         },
         ::testing::KilledBySignal(SIGSEGV),
         "probe page draws its first widget with no context\n$");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DriverActions.h"
 #include "SettingsHost.h"
 #include "Testbed/script/Script.h"
 #include "Testbed/script/ScriptRun.h"
@@ -47,7 +48,7 @@ protected:
         ASSERT_NE(page, nullptr);
         settings.Attach(page);
         session->host().journal().setCallLogging(true);
-        driver.RunFrames(1);
+        driver.RunFrames(1).RunToEnd();
         uiCalls.clear();
         tickCalls.clear();
     }
@@ -153,7 +154,7 @@ std::vector<std::string> Describe(const std::vector<PageRow>& rows) {
 
 TEST_P(SettingsPageTest, ShowsEveryRowInOrderWithItsExactText) {
     EXPECT_EQ(settings.Title(), "Orbwick");
-    EXPECT_EQ(Describe(driver.Rows()), DefaultRows());
+    EXPECT_EQ(Describe(driver.Rows().RunToEnd()), DefaultRows());
     EXPECT_TRUE(uiCalls.empty()) << "reading the page wrote " << uiCalls.front();
 }
 
@@ -179,7 +180,7 @@ TEST_P(SettingsPageTest, TooltipsAreShownExactly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(driver.Hover(c.label), c.tooltip);
+        EXPECT_EQ(driver.Hover(c.label).RunToEnd(), c.tooltip);
     }
     EXPECT_TRUE(uiCalls.empty());
 }
@@ -187,7 +188,7 @@ TEST_P(SettingsPageTest, TooltipsAreShownExactly) {
 TEST_P(SettingsPageTest, EachWidgetStoresThroughTheHost) {
     struct Case {
         const char* what;
-        std::function<bool(UiDriver&)> act;
+        std::function<testbed::FrameTask<testbed::MaybeRefused>(UiDriver&)> act;
         const char* write;    // the one write the UI frames made
         bool repeated;        // whether that write may come more than once
         const char* variable;
@@ -213,7 +214,7 @@ TEST_P(SettingsPageTest, EachWidgetStoresThroughTheHost) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         uiCalls.clear();
-        ASSERT_TRUE(c.act(driver));
+        ASSERT_EQ(uitest::RefusalOf(c.act(driver)), "");
         ASSERT_FALSE(uiCalls.empty());
         if (!c.repeated) {
             EXPECT_EQ(uiCalls.size(), 1u);
@@ -245,8 +246,8 @@ TEST_P(SettingsPageTest, DraggingASliderStoresTheValueItReaches) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.label) + " -> " + std::to_string(c.target));
         uiCalls.clear();
-        const std::optional<std::string> shown = driver.DragSlider(c.label, c.target, c.range);
-        ASSERT_TRUE(shown);
+        const testbed::Checked<std::string> shown = driver.DragSlider(c.label, c.target, c.range).RunToEnd();
+        ASSERT_TRUE(shown) << shown.refusal().Message();
         EXPECT_EQ(*shown, c.shown);
         EXPECT_EQ(Var(c.variable).number, c.stored);
         ASSERT_FALSE(uiCalls.empty());
@@ -259,14 +260,14 @@ TEST_P(SettingsPageTest, DraggingASliderStoresTheValueItReaches) {
 }
 
 TEST_P(SettingsPageTest, OpeningAndClosingAColourPickerWritesNothing) {
-    ASSERT_TRUE(driver.OpenColorPicker("Correct hit color"));
+    ASSERT_EQ(uitest::RefusalOf(driver.OpenColorPicker("Correct hit color")), "");
     // The picker shows the stored (0, 128, 0, 255) as Dear ImGui's (0, 128/255, 0, 1).
     const std::optional<std::string> picker = driver.PopupText();
     ASSERT_TRUE(picker);
     // Its first line is the row's label, its last the hexadecimal field.
     EXPECT_EQ(picker->substr(0, picker->find('\n')), "Correct hit color") << *picker;
     EXPECT_EQ(picker->substr(picker->rfind('\n') + 1), "#008000FF") << *picker;
-    ASSERT_TRUE(driver.ClosePopupByClickingOutside());
+    ASSERT_EQ(uitest::RefusalOf(driver.ClosePopupByClickingOutside()), "");
     EXPECT_TRUE(uiCalls.empty()) << uiCalls.front();
     const LinearColor c = Var("touch_marker_correct_color").color;
     EXPECT_EQ(c.R, 0.0f);
@@ -276,7 +277,7 @@ TEST_P(SettingsPageTest, OpeningAndClosingAColourPickerWritesNothing) {
 }
 
 TEST_P(SettingsPageTest, PickingAColourStoresItOnThe255Scale) {
-    ASSERT_TRUE(driver.TypeColorHex("Ring color", "336699CC"));
+    ASSERT_EQ(uitest::RefusalOf(driver.TypeColorHex("Ring color", "336699CC")), "");
     ASSERT_FALSE(uiCalls.empty());
     for (const std::string& call : uiCalls) {
         EXPECT_EQ(call.rfind("setValue(color) ring_color ", 0), 0u) << call;
@@ -289,7 +290,7 @@ TEST_P(SettingsPageTest, PickingAColourStoresItOnThe255Scale) {
 }
 
 TEST_P(SettingsPageTest, TheButtonQueuesInitializeForTheNextGameTick) {
-    ASSERT_TRUE(driver.Click("Render ring indicator"));
+    ASSERT_EQ(uitest::RefusalOf(driver.Click("Render ring indicator")), "");
     // The UI frames only hand the work over ...
     EXPECT_EQ(uiCalls, (std::vector<std::string>{"Execute"}));
     // ... and the game tick right after the click runs it, once.
@@ -317,23 +318,23 @@ TEST_P(SettingsPageTest, AVariableTheHostLacksHidesItsRowWhole) {
         SCOPED_TRACE(c.variable);
         Run(std::string("variable remove ") + c.variable);
         std::erase(expected, std::string(c.row));
-        EXPECT_EQ(Describe(driver.Rows()), expected);
+        EXPECT_EQ(Describe(driver.Rows().RunToEnd()), expected);
     }
     // A hidden row has no tooltip either: nothing with that label is left to hover.
-    EXPECT_EQ(driver.Hover("Max markers"), std::nullopt);
-    EXPECT_EQ(driver.Hover("Enable ring"), std::nullopt);
+    EXPECT_EQ(driver.Hover("Max markers").RunToEnd(), std::nullopt);
+    EXPECT_EQ(driver.Hover("Enable ring").RunToEnd(), std::nullopt);
     EXPECT_TRUE(uiCalls.empty());
 }
 
 TEST_P(SettingsPageTest, UnloadingWhileThePickerIsOpenLeavesTheUiWorking) {
-    ASSERT_TRUE(driver.OpenColorPicker("Ring color"));
+    ASSERT_EQ(uitest::RefusalOf(driver.OpenColorPicker("Ring color")), "");
     Run("plugin unload Orbwick");
     EXPECT_FALSE(settings.Attached());
     EXPECT_FALSE(driver.PopupOpen());
-    driver.RunFrames(3);
+    driver.RunFrames(3).RunToEnd();
     ASSERT_NE(settings.Window(), nullptr);
     EXPECT_FALSE(settings.Window()->Active);
-    EXPECT_TRUE(driver.PageLines().empty());
+    EXPECT_TRUE(driver.PageLines().RunToEnd().empty());
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST(UiThread, ThePageDrawsOnTheUiSideAndItsExecuteWorkRunsOnTheFrameThread) {
         auto probe = std::make_shared<ThreadProbePage>(plugin);
         page.OnUiSide([&] { page.settings().Attach(probe, plugin.id); });
 
-        page.driver().RunFrames(1);  // one UI frame, then one game frame
+        page.driver().RunFrames(1).RunToEnd();  // one UI frame, then one game frame
         const std::thread::id here = std::this_thread::get_id();
         ASSERT_GE(probe->renderCalls, 1);
         EXPECT_EQ(probe->pageThread != here, uiThread);

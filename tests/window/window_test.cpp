@@ -198,6 +198,27 @@ TEST_F(LiveWindow, ScreenshotThatCannotBeWrittenIsSaidAndFailsTheExitStatus) {
         << Stderr();
 }
 
+// A page command runs many frames of its own; the window steps through them like any others,
+// paused and stepped inside the command, and the command ends as in a headless run.
+TEST_F(LiveWindow, StepsInsideAPageCommandAsTheHeadlessRunDoes) {
+    std::ofstream(script_) << "plugin load Orbwick\n"
+                              "game offline\n"
+                              "ball place 0 0 300\n"
+                              "page open\n"
+                              "page set Distance 30\n"
+                              "page hover Distance\n"
+                              "frames 20\n";
+    // Paused at picture 4, inside `page set`; two steps; resumed; quit after the page lines.
+    ASSERT_EQ(RunWindow("--window-keys 4:space,6:right,8:right,10:space,28:escape --log " + dir_ + "/log.jsonl"), 0)
+        << Stderr();
+    const std::string log = Slurp(dir_ + "/log.jsonl");
+    EXPECT_NE(log.find("\"typed\":\"30\",\"into\":\"Distance\""), std::string::npos) << log;
+    EXPECT_NE(log.find("\"tooltip\":{\"widget\":\"Distance\""), std::string::npos) << log;
+    const std::string headless = HeadlessLog();
+    ASSERT_GT(headless.size(), log.size());
+    EXPECT_TRUE(headless.compare(0, log.size(), log) == 0) << "the window's log is no prefix of the headless log";
+}
+
 TEST_F(LiveWindow, RestartRunsAFreshSessionFromTheTopOfTheScript) {
     ASSERT_EQ(RunWindow("--window-keys 20:r --window-frames 25 --log " + dir_ + "/log.jsonl"), 0) << Stderr();
     const std::string log = Slurp(dir_ + "/log.jsonl");

@@ -330,8 +330,8 @@ bool LiveWindow::PlayOnce() {
     // The picture is taken while the frame's canvas calls are still in the journal.
     session.AddFrameObserver([this](Session&) { TakeFrame(); });
 
-    // After the UI is attached: a run abandoned inside a page command finishes that line
-    // (without frames) while the page can still draw.
+    // Declared after the UI is attached, so destroyed before it is detached: a run abandoned
+    // inside a page command drops that line where it stopped, with its UI context still there.
     ScriptRun run(*script, session);
     run_ = &run;
     while (!stopping()) {

@@ -7,27 +7,42 @@ namespace testbed {
 
 namespace {
 
+// `frames`: a stepping cursor stops after each frame, a frame that failed included (the
+// line is refused at the next step).
+LineTask RunFrames(Session& s, int64_t count, std::optional<int64_t> step) {
+    const int64_t each = step ? *step : s.frameStep();
+    // The whole line or nothing: a clock that would run out refuses it first.
+    if (MaybeRefused past = s.CheckClockAdvance(count, each)) co_return past;
+    for (int64_t i = 0; i < count; ++i) {
+        MaybeRefused refused = s.RunFrame(each);
+        co_await EndOfFrame{};
+        if (refused) co_return refused;
+    }
+    co_return {};
+}
+
 // `frames COUNT ticks`: each frame moves the clock to the next physics tick's time, so that
 // frame k shows tick k (1/120 s is no whole number of nanoseconds: a fixed step would drift).
+LineTask RunTickFrames(Session& s, int64_t count) {
+    PhysicsWorld& physics = s.play().physics();
+    if (!physics.running()) co_return LineRefusal("frames on ticks need the ticked world: use 'physics on' first");
+    const int64_t now = s.host().clock().Now();
+    const std::optional<int64_t> last = physics.TickAfterNs(now, count);
+    if (count > 0) {
+        // The whole line or nothing, through the one clock sum.
+        if (MaybeRefused past = s.CheckClockAdvance(1, last ? *last - now : INT64_MAX)) co_return past;
+    }
+    for (int64_t i = 0; i < count; ++i) {
+        const int64_t at = s.host().clock().Now();
+        MaybeRefused refused = s.RunFrame(physics.NextTickNs(at) - at);
+        co_await EndOfFrame{};
+        if (refused) co_return refused;
+    }
+    co_return {};
+}
+
 ScriptAction TickFrames(int64_t count) {
-    return ScriptAction{[count](Session& s) -> MaybeRefused {
-                            PhysicsWorld& physics = s.play().physics();
-                            if (!physics.running())
-                                return LineRefusal("frames on ticks need the ticked world: use 'physics on' first");
-                            const int64_t now = s.host().clock().Now();
-                            const std::optional<int64_t> last = physics.TickAfterNs(now, count);
-                            if (count > 0) {
-                                // The whole line or nothing, through the one clock sum.
-                                if (MaybeRefused past = s.CheckClockAdvance(1, last ? *last - now : INT64_MAX))
-                                    return past;
-                            }
-                            for (int64_t i = 0; i < count; ++i) {
-                                const int64_t at = s.host().clock().Now();
-                                if (MaybeRefused refused = s.RunFrame(physics.NextTickNs(at) - at)) return refused;
-                            }
-                            return {};
-                        },
-                        count};
+    return ScriptAction{[count](Session& s) { return RunTickFrames(s, count); }, count};
 }
 
 Checked<ScriptAction> ParseFrames(const Words& w) {
@@ -41,15 +56,7 @@ Checked<ScriptAction> ParseFrames(const Words& w) {
         if (!parsed) return parsed.refusal();
         step = *parsed;
     }
-    return ScriptAction{[count = *count, step](Session& s) -> MaybeRefused {
-                            const int64_t each = step ? *step : s.frameStep();
-                            // The whole line or nothing: a clock that would run out refuses it first.
-                            if (MaybeRefused past = s.CheckClockAdvance(count, each)) return past;
-                            for (int64_t i = 0; i < count; ++i)
-                                if (MaybeRefused refused = s.RunFrame(each)) return refused;
-                            return {};
-                        },
-                        *count};
+    return ScriptAction{[count = *count, step](Session& s) { return RunFrames(s, count, step); }, *count};
 }
 
 Checked<ScriptAction> ParseDurationCommand(const Words& w) {

@@ -26,10 +26,11 @@ inline Refusal LineRefusal(std::string why) { return Refuse({}, std::move(why));
 // a `reason`, when given, goes first.
 inline Refusal UsageRefusal(std::string reason = {}) { return Refuse(kUsageMark, std::move(reason)); }
 
-// An action that runs no frames by itself.
+// An action that runs no frames by itself: `run` takes the session and returns MaybeRefused;
+// its task is done the moment it starts.
 template <class F>
 ScriptAction Act(F run) {
-    return ScriptAction{std::move(run), 0};
+    return ScriptAction{[run = std::move(run)](Session& s) { return LineTask(run(s)); }, 0};
 }
 
 }  // namespace testbed

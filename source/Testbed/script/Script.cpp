@@ -74,7 +74,7 @@ Checked<Script> Script::Parse(std::string_view text, const ScriptLanguage& langu
         } else {
             // A host console line: checked when it runs, against what is registered then.
             std::string consoleLine(line);
-            ScriptAction console{[consoleLine](Session& s) { return s.host().ExecuteConsoleLine(consoleLine); }};
+            ScriptAction console{[consoleLine](Session& s) { return LineTask(s.host().ExecuteConsoleLine(consoleLine)); }};
             script.steps_.push_back({number, consoleLine, std::move(console)});
         }
         if (end == text.size()) break;

@@ -11,15 +11,21 @@
 
 #include "../host/Numbers.h"
 #include "../host/Refusal.h"
+#include "FrameTask.h"
 #include "Session.h"
 
 namespace testbed {
 
 using Words = std::vector<std::string>;
 
-// What a parsed line does when it runs: nothing back when it was done, or the refusal.
+// A line's work as it runs: its frames, each followed by `co_await EndOfFrame{}` (where a
+// cursor stepping frame by frame stops), and at its end nothing back when it was done, or the
+// refusal. Work that runs no frames is a task done at once (see Act in CommandWords.h).
+using LineTask = FrameTask<MaybeRefused>;
+
+// What a parsed line does when it runs.
 struct ScriptAction {
-    std::function<MaybeRefused(Session& session)> run;
+    std::function<LineTask(Session& session)> run;
     int64_t frames = 0;  // game frames the line runs by itself, for progress and frame plans
 };
 

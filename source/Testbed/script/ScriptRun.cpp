@@ -6,21 +6,17 @@ namespace testbed {
 ScriptRun::ScriptRun(const Script& script, Session& session) : script_(script), session_(session) {}
 
 ScriptRun::~ScriptRun() {
-    if (!fiber_ || fiber_->finished()) return;
-    // The line under way finishes on its own stack, its frames refused, so that everything
-    // on that stack is destroyed the normal way.
-    session_.Halt();
-    yieldAtFrames_ = false;
-    fiber_->Resume();
-    session_.TakeFrameFailure();
+    // The line under way is dropped where it stopped (lines_ destroys its coroutines): it runs
+    // no more frames and writes nothing more. A failure its last frame left goes with it.
+    if (lines_ && !lines_->done()) (void)session_.TakeFrameFailure();
 }
 
-void ScriptRun::RunLines() {
+FrameTask<> ScriptRun::RunLines() {
     const auto& steps = script_.steps();
-    while (next_ < steps.size() && !session_.halted()) {
+    while (next_ < steps.size()) {
         const Script::Step& step = steps[next_++];
         current_ = &step;
-        MaybeRefused refused = step.action.run(session_);
+        MaybeRefused refused = co_await step.action.run(session_);
         // A failure raised inside the line's frames by something that could not return it (a
         // page command's frame, a trace that could not be written) refuses the line as well.
         if (MaybeRefused inside = session_.TakeFrameFailure(); inside && !refused) {
@@ -35,7 +31,7 @@ void ScriptRun::RunLines() {
             refusal_ = std::move(refused);
             state_ = State::Refused;
             current_ = nullptr;
-            return;
+            co_return;
         }
     }
     session_.Flush();
@@ -43,27 +39,22 @@ void ScriptRun::RunLines() {
     state_ = State::Finished;
 }
 
+FrameTask<>& ScriptRun::Lines() {
+    if (!lines_) lines_.emplace(RunLines());
+    return *lines_;
+}
+
 ScriptRun::State ScriptRun::StepFrame() {
     if (done()) return state_;
-    if (!fiber_) fiber_ = std::make_unique<Fiber>([this] { RunLines(); });
-    yieldAtFrames_ = true;
-    session_.SetFrameEnd([this] {
-        if (yieldAtFrames_) fiber_->Yield();
-    });
-    fiber_->Resume();
-    session_.SetFrameEnd({});
-    if (!fiber_->finished()) state_ = State::AtFrame;
+    FrameTask<>& lines = Lines();
+    lines.StepFrame();
+    if (!lines.done()) state_ = State::AtFrame;
     return state_;
 }
 
 ScriptRun::State ScriptRun::RunToEnd() {
     if (done()) return state_;
-    yieldAtFrames_ = false;
-    if (fiber_) {
-        fiber_->Resume();  // the line under way, then the rest, without stopping
-    } else {
-        RunLines();  // on the caller's own stack
-    }
+    Lines().Finish();  // the line under way, if stopped inside one, then the rest
     return state_;
 }
 

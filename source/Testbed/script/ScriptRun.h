@@ -3,15 +3,16 @@
 // Every front end drives a script this way — the headless program and the benchmarks run it
 // to the end, the live window steps it a frame at a time and shows each picture, tests do
 // either. A step can stop inside a line: `frames 240` runs many frames, and a page command
-// runs frames of its own; the line goes on at the next step. The line under way keeps its
-// state on a stack of its own (a Fiber), so no command is written as a state machine and no
-// run is unwound by an exception.
+// runs frames of its own; the line goes on at the next step. Each line's work is a FrameTask
+// (a coroutine that stops after its frames), so the line under way keeps its progress in its
+// own coroutine frames: no command is written as a state machine, no stack is switched, and
+// no run is unwound by an exception.
 #pragma once
 
-#include <memory>
+#include <optional>
 
 #include "../host/Refusal.h"
-#include "Fiber.h"
+#include "FrameTask.h"
 #include "Script.h"
 #include "Session.h"
 
@@ -47,16 +48,16 @@ public:
     const Script::Step* current() const { return current_; }
 
 private:
-    void RunLines();
+    FrameTask<> RunLines();
+    FrameTask<>& Lines();
 
     const Script& script_;
     Session& session_;
     size_t next_ = 0;
     const Script::Step* current_ = nullptr;
-    std::unique_ptr<Fiber> fiber_;
+    std::optional<FrameTask<>> lines_;  // made at the first step
     State state_ = State::Ready;
     MaybeRefused refusal_;
-    bool yieldAtFrames_ = false;
 };
 
 // Runs a whole script: nothing back when every line ran, or the refused line's refusal.

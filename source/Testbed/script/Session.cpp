@@ -68,7 +68,6 @@ void Session::Flush() {
 }
 
 void Session::Record(std::string_view key, std::string_view json) {
-    if (halted_) return;
     Flush();
     if (log_) log_->Record(frame_, host_.clock().Now(), key, json);
 }
@@ -82,7 +81,6 @@ MaybeRefused Session::CheckClockAdvance(int64_t count, int64_t step) {
 }
 
 MaybeRefused Session::RunFrame(int64_t step) {
-    if (halted_) return Refuse("frame", "the run was stopped");
     if (MaybeRefused past = CheckClockAdvance(1, step)) {
         if (!frameFailure_) frameFailure_ = past;
         return past;
@@ -93,7 +91,6 @@ MaybeRefused Session::RunFrame(int64_t step) {
     MaybeRefused failed = std::exchange(observerFailure_, std::nullopt);
     if (failed && !frameFailure_) frameFailure_ = failed;
     Flush();
-    if (frameEnd_) frameEnd_();
     return failed;
 }
 

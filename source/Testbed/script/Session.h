@@ -58,12 +58,6 @@ public:
     WorldPlay& play() { return play_; }
     // What went wrong while frames ran (a trace that could not be written, a clock run out), once.
     MaybeRefused TakeFrameFailure() { return std::exchange(frameFailure_, std::nullopt); }
-    // Refuses every later frame and drops later records: a run being abandoned finishes the
-    // line under way without playing it further.
-    void Halt() { halted_ = true; }
-    bool halted() const { return halted_; }
-    // Called at the very end of every frame, after the observers (a script cursor stops there).
-    void SetFrameEnd(std::function<void()> callback) { frameEnd_ = std::move(callback); }
     // Writes (and clears) the journal: what happened since the last flush.
     void Flush();
     // Writes a testbed record now, after whatever the journal holds.
@@ -101,11 +95,9 @@ private:
     int frame_ = 0;
     int64_t frameStep_ = kDefaultFrameStepNs;
     std::vector<std::function<void(Session&)>> frameObservers_;
-    std::function<void()> frameEnd_;
     WorldPlay play_;
     MaybeRefused frameFailure_;
     MaybeRefused observerFailure_;  // reported by an observer during the frame under way
-    bool halted_ = false;
     int hitsFired_ = 0;
     std::vector<std::function<void(const std::string&)>> consoleObservers_;
 };

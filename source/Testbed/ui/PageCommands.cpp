@@ -11,18 +11,126 @@ Refusal PageRefusal(std::string why) { return Refuse({}, std::move(why)); }
 
 std::string Quoted(const std::string& text) { return JsonString(text); }
 
-// The widget a command works, located and of a kind it works, before any input reaches it.
-Checked<Widget> WidgetOfKind(UiDriver& driver, const std::string& label, std::initializer_list<RowKind> kinds,
-                             const char* command, const char* works) {
-    Checked<Widget> widget = driver.Locate(label);
-    if (!widget) return widget;
-    for (RowKind kind : kinds)
-        if (widget->kind == kind) return widget;
-    return testbed::Refuse(label, "'" + label + "' is a " + RowKindName(widget->kind) + "; " + command + " works " + works);
-}
-
 // A refusal's reason alone: the runner adds the line.
 Refusal RefuseWith(const Refusal& refusal) { return PageRefusal(refusal.why); }
+
+MaybeRefused NeedPage(SessionPage& page) {
+    if (page.settings().Attached()) return {};
+    return PageRefusal("no settings page is open: use 'page open' first");
+}
+
+// A page command's action: `start` makes the command's task when its line runs.
+template <class F>
+ScriptAction PageAction(SessionPage& page, F start) {
+    return ScriptAction{[&page, start = std::move(start)](Session& s) { return page.Command(start(s)); }, 0};
+}
+
+// The commands' work, a task each. The widget a command works is located, and checked to be
+// of a kind it works, before any input reaches it.
+
+LineTask Open(SessionPage& page, Session& s, std::string name) {
+    LoadedPlugin* plugin = nullptr;
+    for (const auto& p : s.loader().plugins())
+        if (name.empty() || p->name == name) plugin = p.get();
+    if (!plugin) co_return PageRefusal(name.empty() ? "no plug-in is loaded" : "no plug-in named '" + name + "'");
+    auto side = SettingsSideOf(plugin->plugin);
+    if (!side) co_return PageRefusal("'" + plugin->name + "' has no settings page");
+    page.OnUiSide([&] { page.settings().Attach(side, plugin->pluginId); });
+    co_await page.driver().RunFrames(1);  // a new window shows from its second frame
+    s.Record("page", "{\"open\":" + Quoted(page.settings().Title()) + "}");
+    co_return {};
+}
+
+LineTask Click(SessionPage& page, Session& s, std::string label) {
+    if (MaybeRefused closed = NeedPage(page)) co_return closed;
+    const Checked<Widget> widget = co_await page.driver().Locate(label);
+    if (!widget) co_return RefuseWith(widget.refusal());
+    if (MaybeRefused wrong = RefuseUnlessKind(*widget, {RowKind::Button, RowKind::Checkbox}, "page click",
+                                              "buttons and checkboxes"))
+        co_return RefuseWith(*wrong);
+    co_await page.driver().Click(*widget);
+    s.Record("page", "{\"clicked\":" + Quoted(label) + "}");
+    co_return {};
+}
+
+LineTask Set(SessionPage& page, Session& s, std::string label, std::string value) {
+    if (MaybeRefused closed = NeedPage(page)) co_return closed;
+    const Checked<Widget> slider = co_await page.driver().Locate(label);
+    if (!slider) co_return RefuseWith(slider.refusal());
+    if (MaybeRefused wrong = RefuseUnlessKind(*slider, {RowKind::Slider}, "page set", "sliders"))
+        co_return RefuseWith(*wrong);
+    if (MaybeRefused failed = co_await page.driver().TypeIntoSlider(*slider, value)) co_return RefuseWith(*failed);
+    s.Record("page", "{\"typed\":" + Quoted(value) + ",\"into\":" + Quoted(label) + "}");
+    co_return {};
+}
+
+LineTask Drag(SessionPage& page, Session& s, std::string label, double target, SliderRange range) {
+    if (MaybeRefused closed = NeedPage(page)) co_return closed;
+    const Checked<Widget> slider = co_await page.driver().Locate(label);
+    if (!slider) co_return RefuseWith(slider.refusal());
+    if (MaybeRefused wrong = RefuseUnlessKind(*slider, {RowKind::Slider}, "page drag", "sliders"))
+        co_return RefuseWith(*wrong);
+    const Checked<std::string> shown = co_await page.driver().DragSlider(*slider, target, range);
+    if (!shown) co_return RefuseWith(shown.refusal());
+    s.Record("page", "{\"dragged\":" + Quoted(label) + ",\"shows\":" + Quoted(*shown) + "}");
+    co_return {};
+}
+
+LineTask Picker(SessionPage& page, Session& s, std::string label) {
+    if (MaybeRefused closed = NeedPage(page)) co_return closed;
+    if (label == "close") {
+        // Checked first: a click outside with nothing open would still be a click.
+        if (!page.driver().PopupOpen()) co_return PageRefusal("no colour picker is open");
+        if (MaybeRefused open = co_await page.driver().ClosePopupByClickingOutside()) co_return RefuseWith(*open);
+        s.Record("page", "{\"picker\":\"closed\"}");
+        co_return {};
+    }
+    const Checked<Widget> swatch = co_await page.driver().LocateColor(label);
+    if (!swatch) co_return RefuseWith(swatch.refusal());
+    if (MaybeRefused shut = co_await page.driver().OpenColorPicker(*swatch)) co_return RefuseWith(*shut);
+    s.Record("page", "{\"picker\":" + Quoted(label) + "}");
+    co_return {};
+}
+
+LineTask Pick(SessionPage& page, Session& s, std::string label, std::string hex) {
+    if (MaybeRefused closed = NeedPage(page)) co_return closed;
+    // The open picker is used only when it is this colour's; otherwise finding this colour's
+    // swatch closes the other one.
+    const bool open = co_await page.driver().PickerOpenFor(label);
+    if (!open) {
+        const Checked<Widget> swatch = co_await page.driver().LocateColor(label);
+        if (!swatch) co_return RefuseWith(swatch.refusal());
+        if (MaybeRefused shut = co_await page.driver().OpenColorPicker(*swatch)) co_return RefuseWith(*shut);
+    }
+    if (MaybeRefused failed = co_await page.driver().TypeColorHex(label, hex)) co_return RefuseWith(*failed);
+    s.Record("page", "{\"picked\":" + Quoted(hex) + ",\"for\":" + Quoted(label) + "}");
+    co_return {};
+}
+
+LineTask Hover(SessionPage& page, Session& s, std::string label) {
+    if (MaybeRefused closed = NeedPage(page)) co_return closed;
+    Checked<Widget> widget = co_await page.driver().Locate(label);
+    if (!widget) widget = co_await page.driver().LocateColor(label);
+    if (!widget) co_return PageRefusal("no widget labelled '" + label + "' on the page");
+    const std::optional<std::string> tooltip = co_await page.driver().Hover(*widget);
+    s.Record("tooltip", "{\"widget\":" + Quoted(label) + ",\"text\":" + (tooltip ? Quoted(*tooltip) : "null") + "}");
+    co_await page.driver().MoveMouseAway();
+    co_return {};
+}
+
+LineTask Rows(SessionPage& page, Session& s) {
+    if (MaybeRefused closed = NeedPage(page)) co_return closed;
+    const std::vector<PageRow> rows = co_await page.driver().Rows();
+    std::string json = "[";
+    for (const PageRow& row : rows) {
+        if (json.size() > 1) json += ",";
+        json += "{\"kind\":" + Quoted(RowKindName(row.kind)) + ",\"label\":" + Quoted(row.label);
+        if (!row.value.empty()) json += ",\"value\":" + Quoted(row.value);
+        json += "}";
+    }
+    s.Record("rows", json + "]");
+    co_return {};
+}
 
 }  // namespace
 
@@ -75,9 +183,19 @@ void SessionPage::UiFrame() {
 
 void SessionPage::UiFrameThenTick() {
     UiFrame();
-    driving_ = true;
+    const bool outside = std::exchange(driving_, true);
     session_.RunFrame(session_.frameStep());
-    driving_ = false;
+    driving_ = outside;
+}
+
+LineTask SessionPage::Command(LineTask work) {
+    // Put back however the command ends: done, refused, or dropped where a cursor stopped.
+    struct Restore {
+        bool& flag;
+        bool outside;
+        ~Restore() { flag = outside; }
+    } restore{driving_, std::exchange(driving_, true)};
+    co_return co_await std::move(work);
 }
 
 ImDrawData* SessionPage::DrawData() { return settings_.Attached() ? ui_.DrawData() : nullptr; }
@@ -98,18 +216,7 @@ void AddPageCommands(ScriptLanguage& language, SessionPage& page) {
         const size_t n = w.size();
         if (verb == "open" && n <= 3) {
             const std::string name = n == 3 ? w[2] : "";
-            return Act([&page, name](Session& s) -> MaybeRefused {
-                LoadedPlugin* plugin = nullptr;
-                for (const auto& p : s.loader().plugins())
-                    if (name.empty() || p->name == name) plugin = p.get();
-                if (!plugin) return PageRefusal(name.empty() ? "no plug-in is loaded" : "no plug-in named '" + name + "'");
-                auto side = SettingsSideOf(plugin->plugin);
-                if (!side) return PageRefusal("'" + plugin->name + "' has no settings page");
-                page.OnUiSide([&] { page.settings().Attach(side, plugin->pluginId); });
-                page.driver().RunFrames(1);  // a new window shows from its second frame
-                s.Record("page", "{\"open\":" + Quoted(page.settings().Title()) + "}");
-                return {};
-            });
+            return PageAction(page, [&page, name](Session& s) { return Open(page, s, name); });
         }
         if (verb == "close" && n == 2)
             return Act([&page](Session& s) -> MaybeRefused {
@@ -117,36 +224,16 @@ void AddPageCommands(ScriptLanguage& language, SessionPage& page) {
                 s.Record("page", "{\"closed\":true}");
                 return {};
             });
-        auto needPage = [&page]() -> MaybeRefused {
-            if (page.settings().Attached()) return {};
-            return PageRefusal("no settings page is open: use 'page open' first");
-        };
         if (verb == "click" && n == 3) {
             const std::string label = w[2];
-            return Act([&page, label, needPage](Session& s) -> MaybeRefused {
-                if (MaybeRefused closed = needPage()) return closed;
-                auto widget = WidgetOfKind(page.driver(), label, {RowKind::Button, RowKind::Checkbox}, "page click",
-                                           "buttons and checkboxes");
-                if (!widget) return RefuseWith(widget.refusal());
-                page.driver().Click(*widget);
-                s.Record("page", "{\"clicked\":" + Quoted(label) + "}");
-                return {};
-            });
+            return PageAction(page, [&page, label](Session& s) { return Click(page, s, label); });
         }
         if (verb == "set" && n == 4) {
             const std::string label = w[2], value = w[3];
             if (!ParseFloat(value)) {
                 return PageRefusal("page set takes a number: '" + value + "' is not a number");
             }
-            return Act([&page, label, value, needPage](Session& s) -> MaybeRefused {
-                if (MaybeRefused closed = needPage()) return closed;
-                auto slider = WidgetOfKind(page.driver(), label, {RowKind::Slider}, "page set", "sliders");
-                if (!slider) return RefuseWith(slider.refusal());
-                if (!page.driver().TypeIntoSlider(*slider, value))
-                    return PageRefusal("the slider '" + label + "' did not open its text field");
-                s.Record("page", "{\"typed\":" + Quoted(value) + ",\"into\":" + Quoted(label) + "}");
-                return {};
-            });
+            return PageAction(page, [&page, label, value](Session& s) { return Set(page, s, label, value); });
         }
         if (verb == "drag" && (n == 6 || (n == 7 && w[6] == "int"))) {
             auto value = ParseFloat(w[3]), min = ParseFloat(w[4]), max = ParseFloat(w[5]);
@@ -156,33 +243,11 @@ void AddPageCommands(ScriptLanguage& language, SessionPage& page) {
             const std::string label = w[2];
             const SliderRange range{*min, *max, n == 7};
             const double target = *value;
-            return Act([&page, label, range, target, needPage](Session& s) -> MaybeRefused {
-                if (MaybeRefused closed = needPage()) return closed;
-                auto slider = WidgetOfKind(page.driver(), label, {RowKind::Slider}, "page drag", "sliders");
-                if (!slider) return RefuseWith(slider.refusal());
-                auto shown = page.driver().DragSlider(*slider, target, range);
-                if (!shown) return PageRefusal("the slider '" + label + "' could not be dragged");
-                s.Record("page", "{\"dragged\":" + Quoted(label) + ",\"shows\":" + Quoted(*shown) + "}");
-                return {};
-            });
+            return PageAction(page, [&page, label, target, range](Session& s) { return Drag(page, s, label, target, range); });
         }
         if (verb == "picker" && n == 3) {
             const std::string label = w[2];
-            return Act([&page, label, needPage](Session& s) -> MaybeRefused {
-                if (MaybeRefused closed = needPage()) return closed;
-                if (label == "close") {
-                    // Checked first: a click outside with nothing open would still be a click.
-                    if (!page.driver().PopupOpen()) return PageRefusal("no colour picker is open");
-                    if (!page.driver().ClosePopupByClickingOutside()) return PageRefusal("the colour picker did not close");
-                    s.Record("page", "{\"picker\":\"closed\"}");
-                    return {};
-                }
-                auto swatch = page.driver().LocateColor(label);
-                if (!swatch) return RefuseWith(swatch.refusal());
-                if (!page.driver().OpenColorPicker(*swatch)) return PageRefusal("the picker of '" + label + "' did not open");
-                s.Record("page", "{\"picker\":" + Quoted(label) + "}");
-                return {};
-            });
+            return PageAction(page, [&page, label](Session& s) { return Picker(page, s, label); });
         }
         if (verb == "pick" && n == 4) {
             const std::string label = w[2], hex = w[3];
@@ -190,46 +255,13 @@ void AddPageCommands(ScriptLanguage& language, SessionPage& page) {
             if (!wellFormed) {
                 return PageRefusal("page pick takes a colour as RRGGBBAA, e.g. FF8000FF");
             }
-            return Act([&page, label, hex, needPage](Session& s) -> MaybeRefused {
-                if (MaybeRefused closed = needPage()) return closed;
-                // The open picker is used only when it is this colour's; otherwise finding this
-                // colour's swatch closes the other one.
-                if (!page.driver().PickerOpenFor(label)) {
-                    auto swatch = page.driver().LocateColor(label);
-                    if (!swatch) return RefuseWith(swatch.refusal());
-                    if (!page.driver().OpenColorPicker(*swatch)) return PageRefusal("the picker of '" + label + "' did not open");
-                }
-                if (!page.driver().TypeColorHex(label, hex)) return PageRefusal("the picker of '" + label + "' took no colour");
-                s.Record("page", "{\"picked\":" + Quoted(hex) + ",\"for\":" + Quoted(label) + "}");
-                return {};
-            });
+            return PageAction(page, [&page, label, hex](Session& s) { return Pick(page, s, label, hex); });
         }
         if (verb == "hover" && n == 3) {
             const std::string label = w[2];
-            return Act([&page, label, needPage](Session& s) -> MaybeRefused {
-                if (MaybeRefused closed = needPage()) return closed;
-                auto widget = page.driver().Locate(label);
-                if (!widget) widget = page.driver().LocateColor(label);
-                if (!widget) return PageRefusal("no widget labelled '" + label + "' on the page");
-                auto tooltip = page.driver().Hover(*widget);
-                s.Record("tooltip", "{\"widget\":" + Quoted(label) + ",\"text\":" + (tooltip ? Quoted(*tooltip) : "null") + "}");
-                page.driver().MoveMouseAway();
-                return {};
-            });
+            return PageAction(page, [&page, label](Session& s) { return Hover(page, s, label); });
         }
-        if (verb == "rows" && n == 2)
-            return Act([&page, needPage](Session& s) -> MaybeRefused {
-                if (MaybeRefused closed = needPage()) return closed;
-                std::string json = "[";
-                for (const PageRow& row : page.driver().Rows()) {
-                    if (json.size() > 1) json += ",";
-                    json += "{\"kind\":" + Quoted(RowKindName(row.kind)) + ",\"label\":" + Quoted(row.label);
-                    if (!row.value.empty()) json += ",\"value\":" + Quoted(row.value);
-                    json += "}";
-                }
-                s.Record("rows", json + "]");
-                return {};
-            });
+        if (verb == "rows" && n == 2) return PageAction(page, [&page](Session& s) { return Rows(page, s); });
         return PageRefusal(usage);
     };
     language.Add(std::move(command));

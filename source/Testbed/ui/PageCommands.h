@@ -42,9 +42,13 @@ public:
     void OnUiSide(const std::function<void()>& work);
     // True when the page's frames run on a UI thread of their own.
     bool HasUiThread() const { return uiThread_ != nullptr; }
-    // True during the game frame that follows a page command's UI frame: the command's
-    // pointer and keys are in the UI context then, and no one else may run a UI frame.
+    // True while a page command is under way (stopped after one of its frames too) and during
+    // the game frame that follows any driver UI frame: the command's pointer and keys are in
+    // the UI context then, and no one else may run a UI frame.
     bool Driving() const { return driving_; }
+    // A page command's work, with Driving() true from its start to its end, however many steps
+    // of a cursor it spans.
+    LineTask Command(LineTask work);
 
 private:
     void UiFrame();

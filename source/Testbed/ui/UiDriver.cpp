@@ -43,43 +43,52 @@ ImGuiID PickerId(std::string_view label, ImGuiID windowId) { return IdOf("picker
 UiDriver::UiDriver(UiHost& ui, SettingsHost& settings, std::function<void()> runUiFrame)
     : ui_(ui), settings_(settings), runUiFrame_(std::move(runUiFrame)) {}
 
+MaybeRefused RefuseUnlessKind(const Widget& widget, std::initializer_list<RowKind> kinds, std::string_view action,
+                              std::string_view works) {
+    for (RowKind kind : kinds)
+        if (widget.kind == kind) return {};
+    return Refuse(widget.label, "'" + widget.label + "' is a " + RowKindName(widget.kind) + "; " + std::string(action) +
+                                    " works " + std::string(works));
+}
+
 // [SECTION] Frames and raw input
 
-void UiDriver::RunFrames(int count) {
+FrameTask<> UiDriver::RunFrames(int count) {
     for (int i = 0; i < count; ++i) {
         runUiFrame_();
         ++framesRun_;
+        co_await EndOfFrame{};
     }
 }
 
-void UiDriver::MoveMouse(ImVec2 position) {
+FrameTask<> UiDriver::MoveMouse(ImVec2 position) {
     ui_.Io().MousePos = ImVec2(std::floor(position.x + 0.5f), std::floor(position.y + 0.5f));
-    RunFrames(1);
+    co_await RunFrames(1);
 }
 
-void UiDriver::PressMouse() {
+FrameTask<> UiDriver::PressMouse() {
     ui_.Io().MouseDown[0] = true;
-    RunFrames(1);
+    co_await RunFrames(1);
 }
 
-void UiDriver::ReleaseMouse() {
+FrameTask<> UiDriver::ReleaseMouse() {
     ui_.Io().MouseDown[0] = false;
-    RunFrames(1);
+    co_await RunFrames(1);
 }
 
-void UiDriver::PressKey(ImGuiKey key, bool ctrl) {
+FrameTask<> UiDriver::PressKey(ImGuiKey key, bool ctrl) {
     ImGuiIO& io = ui_.Io();
     io.KeyCtrl = ctrl;
     io.KeysDown[io.KeyMap[key]] = true;
-    RunFrames(1);
+    co_await RunFrames(1);
     io.KeysDown[io.KeyMap[key]] = false;
     io.KeyCtrl = false;
-    RunFrames(1);
+    co_await RunFrames(1);
 }
 
-void UiDriver::TypeText(std::string_view utf8) {
-    ui_.Io().AddInputCharactersUTF8(std::string(utf8).c_str());
-    RunFrames(1);
+FrameTask<> UiDriver::TypeText(std::string utf8) {
+    ui_.Io().AddInputCharactersUTF8(utf8.c_str());
+    co_await RunFrames(1);
 }
 
 std::optional<ImVec2> UiDriver::EmptySpot() const {
@@ -106,9 +115,9 @@ std::optional<ImVec2> UiDriver::EmptySpot() const {
     return std::nullopt;
 }
 
-void UiDriver::MoveMouseAway() {
+FrameTask<> UiDriver::MoveMouseAway() {
     if (std::optional<ImVec2> spot = EmptySpot()) {
-        MoveMouse(*spot);
+        co_await MoveMouse(*spot);
     }
 }
 
@@ -120,59 +129,58 @@ void UiDriver::MoveMouseAway() {
 // read back after the frame. The navigation rectangle of a slider is its frame, without
 // the label; of a button, checkbox or swatch, the widget itself.
 
-ImGuiWindow* UiDriver::PageWindow() {
+FrameTask<ImGuiWindow*> UiDriver::PageWindow() {
     ImGuiWindow* window = settings_.Window();
     if (window == nullptr && settings_.Attached()) {
-        RunFrames(1);
+        co_await RunFrames(1);
         window = settings_.Window();
     }
-    return window;
+    co_return window;
 }
 
-std::optional<ScreenRect> UiDriver::FindWidgetById(ImGuiWindow* window, unsigned int id) {
+FrameTask<std::optional<ScreenRect>> UiDriver::FindWidgetById(ImGuiWindow* window, unsigned int id) {
     if (window == nullptr || id == 0) {
-        return std::nullopt;
+        co_return std::nullopt;
     }
     ImGui::SetCurrentContext(ui_.Context());
     ImGuiContext& g = *ui_.Context();
     // A window that just appeared asks to focus its first widget; that request is applied
     // as the next frame starts and would replace the focus set here, so let it pass first.
     if (g.NavInitRequest || g.NavInitResultId != 0) {
-        RunFrames(1);
+        co_await RunFrames(1);
     }
     if (g.NavWindow != window) {
         ImGui::FocusWindow(window);
     }
     ImGui::SetFocusID(id, window);
-    RunFrames(1);
+    co_await RunFrames(1);
     if (g.NavId != id || !g.NavIdIsAlive || g.NavWindow != window) {
-        return std::nullopt;
+        co_return std::nullopt;
     }
     const ImRect rect = ImGui::WindowRectRelToAbs(window, window->NavRectRel[ImGuiNavLayer_Main]);
-    return ScreenRect{rect.Min.x, rect.Min.y, rect.Max.x, rect.Max.y};
+    co_return ScreenRect{rect.Min.x, rect.Min.y, rect.Max.x, rect.Max.y};
 }
 
-std::optional<ScreenRect> UiDriver::FindWidget(std::string_view label) {
-    ImGuiWindow* window = PageWindow();
+FrameTask<std::optional<ScreenRect>> UiDriver::FindWidget(std::string label) {
+    ImGuiWindow* window = co_await PageWindow();
     if (window == nullptr) {
-        return std::nullopt;
+        co_return std::nullopt;
     }
-    return FindWidgetById(window, IdOf(label, window->ID));
+    co_return co_await FindWidgetById(window, IdOf(label, window->ID));
 }
 
-std::optional<ScreenRect> UiDriver::FindColorSwatch(std::string_view label) {
-    ImGuiWindow* window = PageWindow();
+FrameTask<std::optional<ScreenRect>> UiDriver::FindColorSwatch(std::string label) {
+    ImGuiWindow* window = co_await PageWindow();
     if (window == nullptr) {
-        return std::nullopt;
+        co_return std::nullopt;
     }
-    return FindWidgetById(window, SwatchId(label, window->ID));
+    co_return co_await FindWidgetById(window, SwatchId(label, window->ID));
 }
 
-Checked<Widget> UiDriver::Locate(std::string_view label) {
-    const std::string name(label);
-    ImGuiWindow* window = PageWindow();
+FrameTask<Checked<Widget>> UiDriver::Locate(std::string label) {
+    ImGuiWindow* window = co_await PageWindow();
     if (window == nullptr) {
-        return Refuse(name, "no settings page is shown");
+        co_return Refuse(label, "no settings page is shown");
     }
     // The pointer leaves every window for this frame: a tooltip would end the text capture.
     if (std::optional<ImVec2> spot = EmptySpot()) {
@@ -181,11 +189,11 @@ Checked<Widget> UiDriver::Locate(std::string_view label) {
     ui_.SetClipboard("");
     settings_.CaptureTextInNextDraw();
     const ImGuiID id = IdOf(label, window->ID);
-    const std::optional<ScreenRect> rect = FindWidgetById(window, id);
+    const std::optional<ScreenRect> rect = co_await FindWidgetById(window, id);
     if (!rect) {
-        return Refuse(name, "no widget labelled '" + name + "' on the page");
+        co_return Refuse(label, "no widget labelled '" + label + "' on the page");
     }
-    Widget widget{name, RowKind::Text, *rect, id};
+    Widget widget{label, RowKind::Text, *rect, id};
     for (const std::string& line : SplitCapturedLines(ui_.Clipboard())) {
         const PageRow row = ReadCapturedLine(line);
         if (row.label == label && row.kind != RowKind::Text) {
@@ -193,89 +201,85 @@ Checked<Widget> UiDriver::Locate(std::string_view label) {
             break;
         }
     }
-    return widget;
+    co_return widget;
 }
 
-Checked<Widget> UiDriver::LocateColor(std::string_view label) {
-    const std::string name(label);
-    ImGuiWindow* window = PageWindow();
+FrameTask<Checked<Widget>> UiDriver::LocateColor(std::string label) {
+    ImGuiWindow* window = co_await PageWindow();
     if (window == nullptr) {
-        return Refuse(name, "no settings page is shown");
+        co_return Refuse(label, "no settings page is shown");
     }
     const ImGuiID id = SwatchId(label, window->ID);
-    const std::optional<ScreenRect> rect = FindWidgetById(window, id);
+    const std::optional<ScreenRect> rect = co_await FindWidgetById(window, id);
     if (!rect) {
-        return Refuse(name, "no colour labelled '" + name + "' on the page");
+        co_return Refuse(label, "no colour labelled '" + label + "' on the page");
     }
-    return Widget{name, RowKind::Color, *rect, id};
+    co_return Widget{label, RowKind::Color, *rect, id};
 }
 
 // [SECTION] Reading the page
 
-std::vector<std::string> UiDriver::PageLines() {
-    if (PageWindow() == nullptr) {
-        return {};
+FrameTask<std::vector<std::string>> UiDriver::PageLines() {
+    ImGuiWindow* window = co_await PageWindow();
+    if (window == nullptr) {
+        co_return std::vector<std::string>{};
     }
-    MoveMouseAway();
+    co_await MoveMouseAway();
     ui_.SetClipboard("");
     settings_.CaptureTextInNextDraw();
-    RunFrames(1);
-    return SplitCapturedLines(ui_.Clipboard());
+    co_await RunFrames(1);
+    co_return SplitCapturedLines(ui_.Clipboard());
 }
 
-std::vector<PageRow> UiDriver::Rows() {
+FrameTask<std::vector<PageRow>> UiDriver::Rows() {
     std::vector<PageRow> rows;
-    for (const std::string& line : PageLines()) {
+    const std::vector<std::string> lines = co_await PageLines();
+    for (const std::string& line : lines) {
         PageRow row = ReadCapturedLine(line);
-        switch (row.kind) {
-            case RowKind::Separator:
-                break;
-            case RowKind::Checkbox:
-            case RowKind::Button:
-            case RowKind::Slider:
-                // The form says which widget; the widget must also be there by that label.
-                if (!FindWidget(row.label)) {
-                    row = PageRow{RowKind::Text, line, ""};
-                }
-                break;
-            case RowKind::Text:
-            case RowKind::Color:
-                if (FindColorSwatch(line)) {
-                    row.kind = RowKind::Color;
-                }
-                break;
+        if (row.kind == RowKind::Checkbox || row.kind == RowKind::Button || row.kind == RowKind::Slider) {
+            // The form says which widget; the widget must also be there by that label.
+            const std::optional<ScreenRect> found = co_await FindWidget(row.label);
+            if (!found) {
+                row = PageRow{RowKind::Text, line, ""};
+            }
+        } else if (row.kind == RowKind::Text || row.kind == RowKind::Color) {
+            const std::optional<ScreenRect> swatch = co_await FindColorSwatch(line);
+            if (swatch) {
+                row.kind = RowKind::Color;
+            }
         }
         rows.push_back(row);
     }
-    return rows;
+    co_return rows;
 }
 
-std::optional<std::string> UiDriver::SliderValue(std::string_view label) {
-    for (const std::string& line : PageLines()) {
+FrameTask<std::optional<std::string>> UiDriver::SliderValue(std::string label) {
+    const std::vector<std::string> lines = co_await PageLines();
+    for (const std::string& line : lines) {
         const PageRow row = ReadCapturedLine(line);
         if (row.kind == RowKind::Slider && row.label == label) {
-            return row.value;
+            co_return row.value;
         }
     }
-    return std::nullopt;
+    co_return std::nullopt;
 }
 
-std::optional<std::string> UiDriver::Hover(std::string_view label) {
-    Checked<Widget> widget = Locate(label);
+FrameTask<std::optional<std::string>> UiDriver::Hover(std::string label) {
+    Checked<Widget> widget = co_await Locate(label);
     if (!widget) {
-        widget = LocateColor(label);
+        widget = co_await LocateColor(label);
     }
     if (!widget) {
-        return std::nullopt;
+        co_return std::nullopt;
     }
-    return Hover(*widget);
+    co_return co_await Hover(*widget);
 }
 
-std::optional<std::string> UiDriver::Hover(const Widget& widget) {
-    MoveMouse(widget.rect.Center());
+FrameTask<std::optional<std::string>> UiDriver::Hover(Widget widget) {
+    co_await MoveMouse(widget.rect.Center());
     // A tooltip is laid out, hidden, in its first frame and shown from the second on.
-    RunFrames(2);
-    return VisibleTooltip();
+    co_await RunFrames(2);
+    co_return VisibleTooltip();
 }
 
 std::optional<std::string> UiDriver::VisibleTooltip() const {
@@ -298,10 +302,10 @@ bool UiDriver::PopupOpen() const {
     return popup != nullptr && popup->Active && !popup->Hidden;
 }
 
-bool UiDriver::PickerOpenFor(std::string_view label) {
-    ImGuiWindow* window = PageWindow();
+FrameTask<bool> UiDriver::PickerOpenFor(std::string label) {
+    ImGuiWindow* window = co_await PageWindow();
     ImGuiContext& g = *ui_.Context();
-    return window != nullptr && PopupOpen() && g.OpenPopupStack.back().PopupId == PickerId(label, window->ID);
+    co_return window != nullptr && PopupOpen() && g.OpenPopupStack.back().PopupId == PickerId(label, window->ID);
 }
 
 std::optional<std::string> UiDriver::PopupText() const {
@@ -314,66 +318,70 @@ std::optional<std::string> UiDriver::PopupText() const {
 
 // [SECTION] Acting on widgets
 
-void UiDriver::ClickAt(ImVec2 position) {
-    MoveMouse(position);
-    PressMouse();
-    ReleaseMouse();
+FrameTask<> UiDriver::ClickAt(ImVec2 position) {
+    co_await MoveMouse(position);
+    co_await PressMouse();
+    co_await ReleaseMouse();
 }
 
-void UiDriver::Click(const Widget& widget) { ClickAt(widget.rect.Center()); }
+FrameTask<> UiDriver::Click(Widget widget) { co_await ClickAt(widget.rect.Center()); }
 
-bool UiDriver::Click(std::string_view label) {
-    const Checked<Widget> widget = Locate(label);
-    if (!widget || (widget->kind != RowKind::Button && widget->kind != RowKind::Checkbox)) {
-        return false;
-    }
-    Click(*widget);
-    return true;
+FrameTask<MaybeRefused> UiDriver::Click(std::string label) {
+    const Checked<Widget> widget = co_await Locate(label);
+    if (!widget) co_return widget.refusal();
+    if (MaybeRefused wrong = RefuseUnlessKind(*widget, {RowKind::Button, RowKind::Checkbox}, "Click",
+                                              "buttons and checkboxes"))
+        co_return wrong;
+    co_await Click(*widget);
+    co_return {};
 }
 
-bool UiDriver::TypeIntoSlider(std::string_view label, std::string_view text) {
-    const Checked<Widget> slider = Locate(label);
-    return slider && slider->kind == RowKind::Slider && TypeIntoSlider(*slider, text);
+FrameTask<MaybeRefused> UiDriver::TypeIntoSlider(std::string label, std::string text) {
+    const Checked<Widget> slider = co_await Locate(label);
+    if (!slider) co_return slider.refusal();
+    if (MaybeRefused wrong = RefuseUnlessKind(*slider, {RowKind::Slider}, "TypeIntoSlider", "sliders")) co_return wrong;
+    co_return co_await TypeIntoSlider(*slider, std::move(text));
 }
 
-bool UiDriver::TypeIntoSlider(const Widget& slider, std::string_view text) {
+FrameTask<MaybeRefused> UiDriver::TypeIntoSlider(Widget slider, std::string text) {
     const ImGuiID id = slider.id;
     ImGuiContext& g = *ui_.Context();
 
-    MoveMouse(slider.rect.Center());
+    co_await MoveMouse(slider.rect.Center());
     ui_.Io().KeyCtrl = true;
-    PressMouse();
-    ReleaseMouse();
+    co_await PressMouse();
+    co_await ReleaseMouse();
     ui_.Io().KeyCtrl = false;
     if (!(g.ActiveId == id && g.TempInputId == id)) {
-        return false;
+        co_return Refuse(slider.label, "the slider '" + slider.label + "' did not open its text field on Ctrl+click");
     }
-    PressKey(ImGuiKey_A, /*ctrl=*/true);
-    TypeText(text);
-    PressKey(ImGuiKey_Enter);
-    return g.ActiveId != id;
+    co_await PressKey(ImGuiKey_A, /*ctrl=*/true);
+    co_await TypeText(text);
+    co_await PressKey(ImGuiKey_Enter);
+    if (g.ActiveId == id) {
+        co_return Refuse(slider.label, "the text field of the slider '" + slider.label + "' stayed open after Enter");
+    }
+    co_return {};
 }
 
-std::optional<std::string> UiDriver::DragSlider(std::string_view label, double target,
-                                                SliderRange range) {
-    const Checked<Widget> slider = Locate(label);
-    if (!slider || slider->kind != RowKind::Slider) {
-        return std::nullopt;
-    }
-    return DragSlider(*slider, target, range);
+FrameTask<Checked<std::string>> UiDriver::DragSlider(std::string label, double target, SliderRange range) {
+    const Checked<Widget> slider = co_await Locate(label);
+    if (!slider) co_return slider.refusal();
+    if (MaybeRefused wrong = RefuseUnlessKind(*slider, {RowKind::Slider}, "DragSlider", "sliders")) co_return *wrong;
+    co_return co_await DragSlider(*slider, target, range);
 }
 
-std::optional<std::string> UiDriver::DragSlider(const Widget& slider, double target, SliderRange range) {
+FrameTask<Checked<std::string>> UiDriver::DragSlider(Widget slider, double target, SliderRange range) {
+    const std::string& label = slider.label;
     if (!(range.max > range.min)) {
-        return std::nullopt;
+        co_return Refuse(label, "the slider '" + label + "' cannot be aimed in an empty range (MIN must be below MAX)");
     }
-    const std::string_view label = slider.label;
-    const ScreenRect* rect = &slider.rect;
+    const ScreenRect& rect = slider.rect;
     // Where the slider puts a value, as Dear ImGui lays out a horizontal slider: the grab
     // travels inside the frame less 2 pixels each side, its centre from half a grab in.
     const ImGuiStyle& style = ui_.Context()->Style;
     const float grabPadding = 2.0f;
-    const float sliderSize = (rect->maxX - rect->minX) - grabPadding * 2.0f;
+    const float sliderSize = (rect.maxX - rect.minX) - grabPadding * 2.0f;
     float grabSize = style.GrabMinSize;
     if (range.integer) {
         grabSize = std::max(static_cast<float>(sliderSize / (range.max - range.min + 1.0)),
@@ -381,73 +389,85 @@ std::optional<std::string> UiDriver::DragSlider(const Widget& slider, double tar
     }
     grabSize = std::min(grabSize, sliderSize);
     const float usable = sliderSize - grabSize;
-    const float usableMin = rect->minX + grabPadding + grabSize * 0.5f;
+    const float usableMin = rect.minX + grabPadding + grabSize * 0.5f;
     auto xOf = [&](double value) {
         const double t = std::clamp((value - range.min) / (range.max - range.min), 0.0, 1.0);
         return std::floor(static_cast<float>(usableMin + t * usable) + 0.5f);
     };
 
     double current = target;
-    if (std::optional<std::string> shown = SliderValue(label)) {
+    if (std::optional<std::string> shown = co_await SliderValue(label)) {
         if (Checked<double> number = ParseDouble(*shown)) current = *number;
     }
-    const float y = rect->Center().y;
+    const float y = rect.Center().y;
     const float startX = xOf(current);
     const float endX = xOf(target);
-    MoveMouse(ImVec2(startX, y));
-    PressMouse();
+    co_await MoveMouse(ImVec2(startX, y));
+    co_await PressMouse();
     constexpr int kSteps = 4;
     for (int step = 1; step <= kSteps; ++step) {
-        MoveMouse(ImVec2(startX + (endX - startX) * static_cast<float>(step) / kSteps, y));
+        co_await MoveMouse(ImVec2(startX + (endX - startX) * static_cast<float>(step) / kSteps, y));
     }
-    ReleaseMouse();
-    return SliderValue(label);
+    co_await ReleaseMouse();
+    std::optional<std::string> shown = co_await SliderValue(label);
+    if (!shown) {
+        co_return Refuse(label, "the slider '" + label + "' is no longer on the page after the drag");
+    }
+    co_return *shown;
 }
 
-bool UiDriver::OpenColorPicker(std::string_view label) {
-    const Checked<Widget> swatch = LocateColor(label);
-    return swatch && OpenColorPicker(*swatch);
+FrameTask<MaybeRefused> UiDriver::OpenColorPicker(std::string label) {
+    const Checked<Widget> swatch = co_await LocateColor(label);
+    if (!swatch) co_return swatch.refusal();
+    co_return co_await OpenColorPicker(*swatch);
 }
 
-bool UiDriver::OpenColorPicker(const Widget& swatch) {
-    ClickAt(swatch.rect.Center());
+FrameTask<MaybeRefused> UiDriver::OpenColorPicker(Widget swatch) {
+    co_await ClickAt(swatch.rect.Center());
     // The picker is laid out, hidden, in the frame that opens it.
-    RunFrames(1);
-    return PopupOpen();
+    co_await RunFrames(1);
+    if (!PopupOpen()) {
+        co_return Refuse(swatch.label, "clicking the swatch of '" + swatch.label + "' showed no picker");
+    }
+    co_return {};
 }
 
-bool UiDriver::ClosePopupByClickingOutside() {
+FrameTask<MaybeRefused> UiDriver::ClosePopupByClickingOutside() {
     const std::optional<ImVec2> spot = EmptySpot();
     if (!spot) {
-        return false;
+        co_return Refuse("popup", "every corner of the screen is under a window: there is nowhere outside to click");
     }
-    ClickAt(*spot);
+    co_await ClickAt(*spot);
     // The click leaves no window focused; popups above it close as the next frame starts.
-    RunFrames(1);
-    return ui_.Context()->OpenPopupStack.Size == 0;
+    co_await RunFrames(1);
+    if (ui_.Context()->OpenPopupStack.Size != 0) {
+        co_return Refuse("popup", "a popup stayed open after a click outside every window");
+    }
+    co_return {};
 }
 
-bool UiDriver::TypeColorHex(std::string_view label, std::string_view hex) {
-    if (!PickerOpenFor(label) && !OpenColorPicker(label)) {
-        return false;
+FrameTask<MaybeRefused> UiDriver::TypeColorHex(std::string label, std::string hex) {
+    const bool open = co_await PickerOpenFor(label);
+    if (!open) {
+        if (MaybeRefused refused = co_await OpenColorPicker(label)) co_return refused;
     }
     ImGuiContext& g = *ui_.Context();
     ImGuiWindow* picker = g.OpenPopupStack.back().Window;
     // Inside the picker popup: ColorPicker4("##picker") holds ColorEdit4("##hex"), whose
     // text field is "##Text".
     const ImGuiID fieldId = IdOf("##Text", IdOf("##hex", IdOf("##picker", picker->ID)));
-    const std::optional<ScreenRect> field = FindWidgetById(picker, fieldId);
+    const std::optional<ScreenRect> field = co_await FindWidgetById(picker, fieldId);
     if (!field) {
-        return false;
+        co_return Refuse(label, "the picker of '" + label + "' shows no hexadecimal field");
     }
-    ClickAt(field->Center());
+    co_await ClickAt(field->Center());
     if (g.ActiveId != fieldId) {
-        return false;
+        co_return Refuse(label, "the hexadecimal field of the picker of '" + label + "' took no click");
     }
-    PressKey(ImGuiKey_A, /*ctrl=*/true);
-    TypeText(hex);
-    PressKey(ImGuiKey_Enter);
-    return ClosePopupByClickingOutside();
+    co_await PressKey(ImGuiKey_A, /*ctrl=*/true);
+    co_await TypeText(hex);
+    co_await PressKey(ImGuiKey_Enter);
+    co_return co_await ClosePopupByClickingOutside();
 }
 
 }  // namespace testbed::ui
