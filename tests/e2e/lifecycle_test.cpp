@@ -374,17 +374,24 @@ TEST_F(Testbed, RefusesHostileLibraryFilesAndGoesOn) {
         {"a huge sparse file", sparse, "format", "not an ELF file (1099511627776 bytes)"},
         {"a damaged copy that crashes the dynamic linker", DamagedCopyOfThePlugin(), "probe",
          "killed the helper process with signal SIGSEGV"},
-        {"a static initialiser that hangs", dir + "/libinit_hangs.so", "probe", "did not answer within 5 s"},
+        {"a static initialiser that hangs", dir + "/libinit_hangs.so", "probe", "did not answer within 2 s"},
         {"a static initialiser that aborts", dir + "/libinit_aborts.so", "probe",
          "killed the helper process with signal SIGABRT"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        auto loaded = session->loader().Load(c.path);
-        ASSERT_FALSE(loaded);
-        EXPECT_EQ(loaded.refusal().what, c.check) << loaded.refusal().Message();
-        EXPECT_NE(loaded.refusal().why.find(c.reason), std::string::npos) << loaded.refusal().why;
-        EXPECT_TRUE(session->loader().plugins().empty());
+    {
+        // The hanging library is waited for: a short probe timeout, not the default 5 s.
+        struct ShortProbeTimeout {
+            ShortProbeTimeout() { testbed::SetProbeTimeoutSeconds(2); }
+            ~ShortProbeTimeout() { testbed::SetProbeTimeoutSeconds(testbed::kDefaultProbeTimeoutSeconds); }
+        } shortTimeout;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.label);
+            auto loaded = session->loader().Load(c.path);
+            ASSERT_FALSE(loaded);
+            EXPECT_EQ(loaded.refusal().what, c.check) << loaded.refusal().Message();
+            EXPECT_NE(loaded.refusal().why.find(c.reason), std::string::npos) << loaded.refusal().why;
+            EXPECT_TRUE(session->loader().plugins().empty());
+        }
     }
     std::filesystem::remove(fifo);
     std::filesystem::remove(sparse);
