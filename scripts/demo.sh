@@ -9,7 +9,7 @@ out="${1:-out}"
 bash scripts/setup.sh demo
 # The default build's tree, with only the testbed and the plug-in built: the test command
 # builds the rest there later.
-cmake --preset demo >/dev/null
+bash scripts/configure.sh demo
 cmake --build --preset demo
 
 mkdir -p "$out"
