@@ -5,9 +5,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out="${1:-out}"
 
-bash scripts/setup.sh
-cmake --preset default >/dev/null
-cmake --build --preset default --target testbed
+# Only what building and rendering need: no test tools, no Windows cross-build.
+bash scripts/setup.sh demo
+# The default build's tree, with only the testbed and the plug-in built: the test command
+# builds the rest there later.
+bash scripts/configure.sh demo
+cmake --build --preset demo
 
 mkdir -p "$out"
 ./build/default/bin/testbed scenarios/default.script \

@@ -7,7 +7,7 @@
 #
 #   scripts/fuzz.sh [SECONDS]
 #   FUZZ_JOBS=all FUZZ_NICE=19 scripts/fuzz.sh 1800   # long runs side by side, politely
-#   FUZZ_SEED=1 scripts/fuzz.sh 40                     # the test command's short runs
+#   FUZZ_SEED=1 FUZZ_JOBS=all scripts/fuzz.sh 30       # the test command's short runs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,7 +25,7 @@ timeout="${FUZZ_TIMEOUT:-60}"
 seed_option=()
 [[ -n "${FUZZ_SEED:-}" ]] && seed_option=(-seed="$FUZZ_SEED")
 
-cmake --preset fuzz >/dev/null
+bash scripts/configure.sh fuzz
 cmake --build --preset fuzz
 
 build=build/fuzz

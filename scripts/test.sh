@@ -1,44 +1,84 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds and tests the default build, then the
 # AddressSanitizer + UndefinedBehaviorSanitizer build, the ThreadSanitizer build of the UI and
-# window tests, the Windows module, and a short run of each fuzz harness.
+# window tests, the Windows module, and a short run of the fuzz harnesses side by side.
+# Ends with one line per stage giving its time (also when a stage fails), so a slow stage shows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
+stage_lines=()
+stage_name=""
+stage_started=""
+now() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%6.1f s", b - a }'; }
+# stage NAME: ends the stage running (if any) and begins NAME.
+stage() {
+  [[ -n "$stage_name" ]] && stage_lines+=("$(printf 'test: %-22s %s' "$stage_name" "$(elapsed "$stage_started")")")
+  stage_name="$1"
+  stage_started="$(now)"
+  [[ -n "$stage_name" ]] && echo "== test: $stage_name"
+  return 0
+}
+all_started="$(now)"
+summary() {
+  local status=$?
+  local failed="$stage_name"
+  [[ -n "$failed" ]] && stage_lines+=("$(printf 'test: %-22s %s%s' "$failed" "$(elapsed "$stage_started")" \
+    "$( ((status)) && echo '  FAILED')")")
+  echo
+  printf '%s\n' "${stage_lines[@]}"
+  printf 'test: %-22s %s%s\n' "all" "$(elapsed "$all_started")" "$( ((status)) && echo '  FAILED')"
+}
+trap summary EXIT
 
-cmake --preset default >/dev/null
+stage "setup"
+bash scripts/setup.sh full
+
+stage "build default"
+bash scripts/configure.sh default
 cmake --build --preset default
+stage "test default"
 ctest --preset default
 
 # Any sanitizer report fails the run: ASan and UBSan abort on the first report, and
 # LeakSanitizer reports leaks at exit with a non-zero status.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-cmake --preset asan >/dev/null
+stage "build asan"
+bash scripts/configure.sh asan
 cmake --build --preset asan
 # The render tests run here too, `testbed --render` among them: a part of the picture path
 # left running at exit is reported as a leak.
+stage "test asan"
 ctest --preset asan --label-exclude "window"
 # The window tests run with every memory and undefined-behaviour check but the leak check at
 # exit: GLFW's glfwTerminate unloads Mesa's GLX driver, which loses two small objects there,
 # and the driver has no frame pointers, so their stacks cannot be told from ours by any
 # suppression. Everything of ours the window uses is leak-checked by the tests above.
+stage "test asan window"
 ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1" ctest --preset asan --label-regex "window"
 
 # ThreadSanitizer on the tests where two threads meet: the settings page on its UI thread and
 # the live window (labels `ui` and `window`). Only their programs are built. A race halts the
 # program at its first report and fails the test. The suppressions name only Mesa, each with why.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizers/tsan.supp"
-cmake --preset tsan >/dev/null
+stage "build tsan"
+bash scripts/configure.sh tsan
 cmake --build --preset tsan
+stage "test tsan"
 ctest --preset tsan
 
 # The Windows module: cross-built with mingw-w64, its exports checked, loaded under Wine.
 if [[ "${ORBWICK_WINDOWS:-1}" == 1 ]]; then
+  stage "windows"
   bash scripts/windows-check.sh
 fi
 
-# The fuzz harnesses (clang, libFuzzer), each for 40 seconds: their seeds first, then new
-# inputs from a fixed random seed. A finding fails the run.
-FUZZ_SEED=1 bash scripts/fuzz.sh 40
+# The fuzz harnesses (clang, libFuzzer): each replays its seeds, then runs on new inputs from
+# a fixed random seed for FUZZ_SECONDS, all four side by side. A finding fails the run.
+stage "build fuzz"
+bash scripts/configure.sh fuzz
+cmake --build --preset fuzz
+stage "fuzz"
+FUZZ_SEED=1 FUZZ_JOBS=all bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
+stage ""

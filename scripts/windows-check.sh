@@ -16,7 +16,7 @@ fail() {
 step() { echo "== windows-check: $*"; }
 
 # --- what it needs ------------------------------------------------------------------------
-bash scripts/setup.sh  # includes g++-mingw-w64-x86-64, wine64 and dpkg-dev
+bash scripts/setup.sh full  # includes g++-mingw-w64-x86-64, wine64 and dpkg-dev
 imgui_dir="$(bash scripts/fetch-imgui-source.sh)"
 step "Dear ImGui source: $imgui_dir"
 
@@ -28,7 +28,7 @@ wineserver="$(dirname "$wine")/wineserver"
 
 # --- the Linux build's draw log of the frame the Windows loader will draw -------------------
 step "Linux reference frame (scenarios/windows-frame.script)"
-[[ -f build/default/CMakeCache.txt ]] || cmake --preset default >/dev/null
+bash scripts/configure.sh default  # the test programs too: the demo configures without them
 cmake --build --preset default --target testbed broken_api_version >/dev/null
 mkdir -p build/mingw
 linux_log=build/mingw/windows-frame.linux.jsonl
@@ -56,7 +56,7 @@ step "reference: $(grep -c '^DrawLine' "$reference") lines, $(wc -l <"$reference
 
 # --- the cross-build ------------------------------------------------------------------------
 step "mingw-w64 build (preset mingw)"
-cmake --preset mingw >/dev/null
+bash scripts/configure.sh mingw
 cmake --build --preset mingw
 bin=build/mingw/bin
 broken=build/mingw/fixtures/broken_api_version.dll
@@ -125,17 +125,22 @@ grep -q 'DLL Name: TestbedHost.dll' <<<"$($objdump -p "$bin/Orbwick.dll")" ||
   fail "Orbwick.dll does not link against the host library TestbedHost.dll"
 
 # --- under Wine: load, draw, unload; and a refusal ------------------------------------------
-prefix="$(mktemp -d)"
-cleanup() {
-  WINEPREFIX="$prefix" "$wineserver" -k 2>/dev/null || true
-  rm -rf "$prefix"
-}
+# The prefix is kept in the build tree: making one takes longer than everything it is used
+# for. It is made again when it was left unfinished (no marker file).
+prefix="$PWD/build/mingw/wine-prefix"
+cleanup() { WINEPREFIX="$prefix" "$wineserver" -k 2>/dev/null || true; }
 trap cleanup EXIT
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
-step "Wine prefix (first start; a note about a missing 32-bit rundll32 is harmless)"
-timeout 300 "$wine" wineboot --init >/dev/null 2>&1 || fail "Wine could not create its prefix"
+if [[ -f "$prefix/.orbwick-ready" ]]; then
+  step "Wine prefix: $prefix (kept from an earlier run)"
+else
+  step "Wine prefix: $prefix (first start; a note about a missing 32-bit rundll32 is harmless)"
+  rm -rf "$prefix"
+  timeout 300 "$wine" wineboot --init >/dev/null 2>&1 || fail "Wine could not create its prefix"
+  touch "$prefix/.orbwick-ready"
+fi
 
 step "winloader Orbwick.dll under Wine"
 set +e

@@ -365,7 +365,7 @@ public:
             {"a damaged copy that crashes the dynamic linker",
              Made(CopyOfThePlugin("damaged-dynamic.so", MoveTheDynamicSection)), "probe",
              "killed the helper process with signal SIGSEGV"},
-            {"a static initialiser that hangs", dir + "/libinit_hangs.so", "probe", "did not answer within 5 s"},
+            {"a static initialiser that hangs", dir + "/libinit_hangs.so", "probe", "did not answer within"},
             {"a static initialiser that aborts", dir + "/libinit_aborts.so", "probe",
              "killed the helper process with signal SIGABRT"},
             {"no record", dir + "/libbroken_no_exports.so", "exports"},
@@ -400,6 +400,11 @@ private:
 // host goes on.
 TEST_F(Testbed, RefusesBrokenAndHostileLibrariesAndKeepsRunning) {
     const BrokenLibraries cases;
+    // The hanging library is waited for: a short probe timeout, not the default 5 s.
+    struct ShortProbeTimeout {
+        ShortProbeTimeout() { testbed::SetProbeTimeoutSeconds(2); }
+        ~ShortProbeTimeout() { testbed::SetProbeTimeoutSeconds(testbed::kDefaultProbeTimeoutSeconds); }
+    } shortTimeout;
     for (const BrokenLibrary& c : cases) {
         SCOPED_TRACE(c.label + ": " + c.path);
         auto loaded = session->loader().Load(c.path);

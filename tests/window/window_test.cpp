@@ -1,4 +1,4 @@
-// The live window as a person uses it, run under a virtual X display (xvfb-run): what its
+// The live window as a person uses it, run under a virtual X display of its own: what its
 // picture shows, and that pausing, stepping and restarting leave the game frames exactly
 // those of a headless run of the same script.
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "VirtualDisplay.h"
 
 namespace {
 
@@ -27,8 +29,6 @@ const std::string kScript =
     "hit 0 60 70 from-ball\n"
     "frames 20\n";
 
-bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
-
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -39,7 +39,7 @@ std::string Slurp(const std::string& path) {
 class LiveWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (Debian packages xvfb and xauth)";
+        if (!window_test::VirtualDisplay::Available()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
         dir_ = ::testing::TempDir() + "/live-window-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'").c_str());
@@ -47,9 +47,15 @@ protected:
         std::ofstream(script_) << kScript;
     }
 
-    // The testbed on a 1280x720 virtual display; returns its exit status.
+    // The testbed on a 1280x720 virtual display of its own; returns the testbed's own exit
+    // status (never a wrapper's), or -1 when it did not exit by itself.
     int RunWindow(const std::string& arguments) {
-        const std::string command = "xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(TESTBED_PROGRAM) +
+        window_test::VirtualDisplay display("1280x720x24", dir_ + "/xvfb.txt");
+        if (display.name().empty()) {
+            ADD_FAILURE() << display.error();
+            return -1;
+        }
+        const std::string command = "DISPLAY=" + display.name() + " " + std::string(TESTBED_PROGRAM) +
                                     " --window " + script_ + " " + arguments + " 2>" + dir_ + "/stderr.txt";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -81,7 +82,12 @@ std::string FirstLine(const std::string& text) {
     return line;
 }
 
+std::atomic<int> g_probeTimeoutSeconds{kDefaultProbeTimeoutSeconds};
+
 }  // namespace
+
+void SetProbeTimeoutSeconds(int seconds) { g_probeTimeoutSeconds = seconds; }
+int ProbeTimeoutSeconds() { return g_probeTimeoutSeconds; }
 
 std::string ProbeProgramPath() {
     std::error_code ec;
@@ -134,11 +140,12 @@ MaybeRefused ProbeLibrary(const std::string& path, CheckList& checks) {
     // Read both pipes until the helper closes them (it exited) or the time is up.
     std::string said, complained;
     const int64_t started = NowMs();
+    const int timeoutSeconds = ProbeTimeoutSeconds();
     bool timedOut = false;
     int open = 2;
     pollfd fds[2] = {{answer.read, POLLIN, 0}, {errors.read, POLLIN, 0}};
     while (open > 0) {
-        const int64_t left = kProbeTimeoutMs - (NowMs() - started);
+        const int64_t left = int64_t(timeoutSeconds) * 1000 - (NowMs() - started);
         if (left <= 0) {
             timedOut = true;
             break;
@@ -168,7 +175,7 @@ MaybeRefused ProbeLibrary(const std::string& path, CheckList& checks) {
 
     if (timedOut)
         return checks.Fail("probe", "the helper process did not answer within " +
-                                        std::to_string(kProbeTimeoutMs / 1000) +
+                                        std::to_string(timeoutSeconds) +
                                         " s (a static initialiser may hang); it was killed");
     if (WIFSIGNALED(status))
         return checks.Fail("probe", "loading it killed the helper process with " + SignalName(WTERMSIG(status)));

@@ -16,8 +16,11 @@ namespace testbed {
 inline constexpr std::string_view kProbeRefused = "probe refused: ";
 inline constexpr int kProbeRefusedStatus = 3;
 
-// How long the helper has to answer before it is killed and the library refused.
-inline constexpr int kProbeTimeoutMs = 5000;
+// How long the helper has to answer before it is killed and the library refused: 5 s unless
+// changed for the whole process (a command-line option, or a test that waits it out on purpose).
+inline constexpr int kDefaultProbeTimeoutSeconds = 5;
+void SetProbeTimeoutSeconds(int seconds);
+int ProbeTimeoutSeconds();
 
 // The "probe" check: starts the probe program (testbed-probe, beside this program) on
 // `path` with posix_spawn, and refuses the library when the system loader cannot map it
