@@ -19,7 +19,7 @@ TEST(BallHit, BuildsTheBlockNamesTheCallerAndTellsObserversFirst) {
     testbed::Host host;
     testbed::World& world = host.world();
     world.SetState(testbed::GameState::OfflineGame);
-    ASSERT_TRUE(world.PlaceBall({0, 0, 300}));
+    ASSERT_FALSE(world.PlaceBall({0, 0, 300})) << "the ball is placed, not refused";
     world.PlaceCar("local", {0, -400, 17});
     world.PlaceCar("blue", {0, 400, 17});
 

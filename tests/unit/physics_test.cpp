@@ -87,7 +87,7 @@ TEST(FrameMotion, FramesMoveTheWorldExactlyAsScriptsWithMotionOnHaveAlwaysSeenIt
         world.SetState(GameState::OfflineGame);
         Actor* body = nullptr;
         if (c.body == Body::Ball) {
-            ASSERT_TRUE(world.PlaceBall(c.location));
+            ASSERT_FALSE(world.PlaceBall(c.location)) << "the ball is placed, not refused";
             body = world.FindMutable(world.ball());
         } else {
             body = &world.PlaceCar("local", c.location);
