@@ -14,26 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include "ProgramRun.h"
+
 namespace e2e {
 namespace {
-
-struct ProgramRun {
-    int status = -1;
-    std::string output;  // standard output and error
-};
-
-ProgramRun RunTestbedProgram(const std::string& arguments) {
-    ProgramRun run;
-    const std::string command = std::string(TESTBED_PROGRAM) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 std::string Slurp(const std::string& path) {
     std::ifstream in(path);

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <utility>
 
+#include "ProgramRun.h"
 #include "Testbed.h"
 #include "Testbed/loader/LibraryProbe.h"
 
@@ -474,23 +475,9 @@ TEST_F(Testbed, ManyLoadCyclesLeaveNothingBehind) {
 
 // --- testbed --check: the testbed as a plug-in validator -----------------------------------
 
-struct CheckRun {
-    int status = -1;
-    std::string output;  // standard output and error
-};
+using CheckRun = ProgramRun;
 
-CheckRun RunCheck(const std::string& arguments) {
-    CheckRun run;
-    const std::string command = std::string(TESTBED_PROGRAM) + " --check " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+CheckRun RunCheck(const std::string& arguments) { return RunTestbedProgram("--check " + arguments); }
 
 // The check names in the order printed, each with whether it passed.
 std::vector<std::pair<std::string, bool>> PrintedChecks(const std::string& output) {

@@ -4,30 +4,13 @@
 // whose dependency cannot be found is refused with the system loader's words.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <string>
 
+#include "ProgramRun.h"
+
+namespace e2e {
 namespace {
-
-struct Outcome {
-    int status;
-    std::string output;  // standard output and standard error together
-};
-
-Outcome RunTestbed(const std::string& arguments) {
-    const std::string command = std::string(TESTBED_PROGRAM) + " " + arguments + " 2>&1";
-    Outcome outcome{-1, {}};
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return outcome;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.output.append(buffer, got);
-    const int status = pclose(pipe);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return outcome;
-}
 
 std::string Stray(const std::string& variant) {
     return std::string(STRAY_DIR) + "/" + variant + "/libstray_" + variant + ".so";
@@ -49,7 +32,7 @@ const Case kCases[] = {
 TEST(StrayPlugins, TheProbeMapsThemAsTheHostWould) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.variant);
-        const Outcome checked = RunTestbed("--check " + Stray(c.variant));
+        const ProgramRun checked = RunTestbedProgram("--check " + Stray(c.variant));
         if (!c.probeFails) {
             EXPECT_NE(checked.output.find("[pass] probe"), std::string::npos) << checked.output;
             EXPECT_NE(checked.output.find("[pass] open"), std::string::npos) << checked.output;
@@ -73,7 +56,7 @@ TEST(StrayPlugins, AScriptLoadsTheGoodOneAndRefusesTheOthers) {
         ASSERT_NE(file, nullptr);
         std::fprintf(file, "plugin load %s\nframes 1\n", Stray(c.variant).c_str());
         std::fclose(file);
-        const Outcome run = RunTestbed(script);
+        const ProgramRun run = RunTestbedProgram(script);
         if (!c.probeFails) {
             EXPECT_EQ(run.status, 0) << run.output;
         } else {
@@ -85,3 +68,4 @@ TEST(StrayPlugins, AScriptLoadsTheGoodOneAndRefusesTheOthers) {
 }
 
 }  // namespace
+}  // namespace e2e
