@@ -54,6 +54,8 @@ MaybeRefused CheckFrame(Host& host, const ValidatorOptions& options, CheckList& 
     StageCheckScene(host);
     host.journal().Clear();
     RunFrameStep(host, kDefaultFrameStepNs);
+    // An exception out of the touch's hook or the drawable fails the frame with what was thrown.
+    if (std::optional<PluginFault> fault = host.TakeFault()) return checks.Fail("frame", fault->Message());
     const std::vector<JournalEntry>& entries = host.journal().entries();
     const std::string drawn = DescribeLines(entries);
     // Drawing nothing here is no fault of itself (drawing off by default, nothing to show in
@@ -75,11 +77,12 @@ MaybeRefused CheckFrame(Host& host, const ValidatorOptions& options, CheckList& 
 }
 
 // Vertices of one Dear ImGui frame with a settings window; `page` draws into it, if given.
-int SettingsFrameVertices(BakkesMod::Plugin::PluginSettingsWindow* page) {
+// An exception out of the page is caught at the host's boundary and kept as its fault.
+int SettingsFrameVertices(Host& host, int pluginId, BakkesMod::Plugin::PluginSettingsWindow* page) {
     ImGui::NewFrame();
     ImGui::SetNextWindowSize(ImVec2(480.0f, 640.0f));
     ImGui::Begin("Plug-in settings");
-    if (page) page->RenderSettings();
+    if (page) host.CallPlugin(pluginId, "the settings page", [&] { page->RenderSettings(); });
     ImGui::End();
     ImGui::Render();
     return ImGui::GetDrawData()->TotalVtxCount;
@@ -87,7 +90,7 @@ int SettingsFrameVertices(BakkesMod::Plugin::PluginSettingsWindow* page) {
 
 // The settings side, as the host shows it: the host owns the Dear ImGui context, hands it
 // over with UseUiContext, and the plug-in's own copy of Dear ImGui draws the page into it.
-MaybeRefused CheckSettingsPage(const LoadedPlugin& loaded, CheckList& checks) {
+MaybeRefused CheckSettingsPage(Host& host, const LoadedPlugin& loaded, CheckList& checks) {
     checks.Begin("settings");
     // The page is drawn on the UI side, as the host draws it.
     const SideScope ui(Side::Ui, loaded.pluginId);
@@ -105,11 +108,15 @@ MaybeRefused CheckSettingsPage(const LoadedPlugin& loaded, CheckList& checks) {
     io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
 
     page->UseUiContext(reinterpret_cast<uintptr_t>(context));
-    const int empty = SettingsFrameVertices(nullptr);
-    const int withPage = SettingsFrameVertices(page.get());
-    const std::string title = page->SettingsTitle();
+    const int empty = SettingsFrameVertices(host, loaded.pluginId, nullptr);
+    const int withPage = SettingsFrameVertices(host, loaded.pluginId, page.get());
+    std::optional<PluginFault> fault = host.TakeFault();
+    std::string title;
+    if (!fault) host.CallPlugin(loaded.pluginId, "SettingsTitle", [&] { title = page->SettingsTitle(); });
+    if (!fault) fault = host.TakeFault();
     ImGui::DestroyContext(context);
     ImGui::SetCurrentContext(previous);
+    if (fault) return checks.Fail("settings", fault->Message());
     if (withPage <= empty)
         return checks.Fail("settings", "RenderSettings drew nothing into the host's context (" +
                                            std::to_string(withPage) + " vertices, " +
@@ -169,7 +176,7 @@ int RunValidator(std::unique_ptr<Module> module, const ValidatorOptions& options
         if (loaded) {
             // The frame and the page only tell something about a plug-in that loaded;
             // unloading always runs, so a failed frame still shows whether it leaves cleanly.
-            if (!CheckFrame(host, options, checks)) CheckSettingsPage(**loaded, checks);
+            if (!CheckFrame(host, options, checks)) CheckSettingsPage(host, **loaded, checks);
             CheckHostRules(host, **loaded, checks);
             UnloadPlugin(host, std::move(*loaded), checks);
         }

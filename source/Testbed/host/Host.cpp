@@ -152,8 +152,14 @@ MaybeRefused Host::ExecuteConsoleLine(std::string_view line) {
             // Copied: the command may register or unregister commands while it runs. It
             // runs on the side that ran the line.
             auto callback = commands_[i].callback;
-            const SideScope caller(CurrentSide(), commands_[i].plugin);
-            callback(*words);
+            const int plugin = commands_[i].plugin;
+            if (Faulted(plugin)) return refuse(Refuse(name, "'" + name + "' belongs to a plug-in that failed"));
+            const SideScope caller(CurrentSide(), plugin);
+            if (!CallPlugin(plugin, "the command '" + name + "'", [&] { callback(*words); })) {
+                // The line is refused with the fault itself: it is taken here, not again later.
+                std::optional<PluginFault> fault = TakeFault();
+                return refuse(Refuse(name, fault ? fault->Message() : "the command failed"));
+            }
             return {};
         }
     }
@@ -216,9 +222,9 @@ void Host::RunQueuedWork() {
     }
     for (QueuedWork& item : work) {
         PluginContext* plugin = FindPlugin(item.plugin);
-        if (!plugin || !plugin->active) continue;
+        if (!plugin || !plugin->active || plugin->faulted) continue;
         const SideScope game(Side::Game, item.plugin);
-        item.callback(plugin->gameWrapper.get());
+        CallPlugin(item.plugin, "work handed to Execute", [&] { item.callback(plugin->gameWrapper.get()); });
     }
 }
 
@@ -226,9 +232,10 @@ void Host::RenderFrame() {
     const CanvasWrapper canvas(canvasAddress());
     // Indexed: a drawable could change the list; each is called at most once a frame.
     for (size_t i = 0; i < drawables_.size(); ++i) {
+        if (!faultedIds_.empty() && Faulted(drawables_[i].plugin)) continue;
         const DrawableScope drawing(drawables_[i].plugin);
         ++drawing_;
-        drawables_[i].callback(canvas);
+        CallPlugin(drawables_[i].plugin, "a drawable", [&] { drawables_[i].callback(canvas); });
         --drawing_;
     }
 }
@@ -236,15 +243,39 @@ void Host::RenderFrame() {
 void Host::FireEvent(std::string_view eventName, uintptr_t caller, void* params) {
     // Plain hooks first (they run as the game function starts), post-hooks after it.
     for (size_t i = 0; i < hooks_.size(); ++i)
-        if (hooks_[i].plain && hooks_[i].eventName == eventName) {
+        if (hooks_[i].plain && hooks_[i].eventName == eventName && !Faulted(hooks_[i].plugin)) {
             const SideScope game(Side::Game, hooks_[i].plugin);
-            hooks_[i].plain(std::string(eventName));
+            CallPlugin(hooks_[i].plugin, "a hook", [&] { hooks_[i].plain(std::string(eventName)); });
         }
     for (size_t i = 0; i < hooks_.size(); ++i)
-        if (hooks_[i].withCaller && hooks_[i].eventName == eventName) {
+        if (hooks_[i].withCaller && hooks_[i].eventName == eventName && !Faulted(hooks_[i].plugin)) {
             const SideScope game(Side::Game, hooks_[i].plugin);
-            hooks_[i].withCaller(caller, params, std::string(eventName));
+            CallPlugin(hooks_[i].plugin, "a hook",
+                       [&] { hooks_[i].withCaller(caller, params, std::string(eventName)); });
         }
+}
+
+// --- the boundary of plug-in code ---------------------------------------------------------
+
+void Host::RecordFault(int pluginId, std::string_view entryPoint) {
+    PluginContext* plugin = FindPlugin(pluginId);
+    faults_.push_back(CurrentExceptionAsFault(plugin ? plugin->name : "plug-in " + std::to_string(pluginId),
+                                              std::string(entryPoint)));
+    if (plugin) plugin->faulted = true;
+    if (!Faulted(pluginId)) faultedIds_.push_back(pluginId);
+}
+
+std::optional<PluginFault> Host::TakeFault() {
+    if (faults_.empty()) return std::nullopt;
+    PluginFault first = std::move(faults_.front());
+    faults_.erase(faults_.begin());
+    return first;
+}
+
+bool Host::Faulted(int pluginId) const {
+    for (int id : faultedIds_)
+        if (id == pluginId) return true;
+    return false;
 }
 
 // --- the host's rules ---------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "Camera.h"
 #include "HostLock.h"
 #include "Journal.h"
+#include "PluginFault.h"
 #include "Sides.h"
 #include "Variables.h"
 #include "World.h"
@@ -32,6 +34,7 @@ struct PluginContext {
     std::string name;
     Host* host = nullptr;
     bool active = true;
+    bool faulted = false;  // an exception escaped its code: the host calls it no more
     // The host's own copies of the handles it gave the plug-in.
     std::shared_ptr<CVarManagerWrapper> cvarManager;
     std::shared_ptr<GameWrapper> gameWrapper;
@@ -135,6 +138,24 @@ public:
     size_t ViolationCount() const;
     size_t ViolationCountOf(int pluginId) const;
 
+    // --- the boundary of plug-in code ------------------------------------------------
+    // Runs `call`, which enters plug-in `pluginId`'s code. An exception that escapes it is
+    // caught here: the host keeps it as the plug-in's fault (see TakeFault) and calls that
+    // plug-in no more. True when the call returned normally.
+    template <class Call>
+    bool CallPlugin(int pluginId, std::string_view entryPoint, Call&& call) {
+        try {
+            call();
+            return true;
+        } catch (...) {
+            RecordFault(pluginId, entryPoint);
+            return false;
+        }
+    }
+    // The oldest fault not taken yet, once.
+    std::optional<PluginFault> TakeFault();
+    bool Faulted(int pluginId) const;
+
     // --- the game tick ----------------------------------------------------------------
     // (A whole frame of them, in order, is RunFrameStep in FrameStep.h; a ball hit is
     // FireBallHit in BallHit.h.)
@@ -200,6 +221,10 @@ private:
     std::vector<BallHitObserver> ballHitObservers_;
 
     void RecordViolation(Violation::Kind kind, HostOp op, int pluginId);
+    // Inside CallPlugin's catch: keeps the exception under way as the plug-in's fault.
+    void RecordFault(int pluginId, std::string_view entryPoint);
+    std::vector<PluginFault> faults_;   // not taken yet
+    std::vector<int> faultedIds_;       // plug-ins the host no longer calls
     int drawing_ = 0;  // drawable calls under way on the game tick
     // Violations may be recorded from either side's thread.
     mutable HostLock violationsLock_;

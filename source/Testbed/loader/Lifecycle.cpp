@@ -65,10 +65,18 @@ Checked<std::unique_ptr<LoadedPlugin>> LoadPlugin(Host& host, std::unique_ptr<Mo
 
     // One object, one handle, however often the host asks.
     checks.Begin("create");
-    std::shared_ptr<BakkesModPlugin>* handle = record->createFn();
+    // The plug-in has no record with the host yet: an exception out of createFn is caught
+    // here, as the host's boundary catches the others.
+    std::shared_ptr<BakkesModPlugin>* handle = nullptr;
+    std::shared_ptr<BakkesModPlugin>* again = nullptr;
+    try {
+        handle = record->createFn();
+        if (handle != nullptr && *handle) again = record->createFn();
+    } catch (...) {
+        return refuse("create", CurrentExceptionAsFault(loaded->name, "createFn").Message());
+    }
     if (handle == nullptr || !*handle) return refuse("create", "createFn returned no plug-in");
     BakkesModPlugin* object = handle->get();
-    std::shared_ptr<BakkesModPlugin>* again = record->createFn();
     if (again != handle || again->get() != object) {
         record->destroyFn();
         return refuse("create", "a second createFn call returned another handle or object");
@@ -82,10 +90,23 @@ Checked<std::unique_ptr<LoadedPlugin>> LoadPlugin(Host& host, std::unique_ptr<Mo
     loaded->pluginId = context.id;
     loaded->plugin->cvarManagerHandle = context.cvarManager;
     loaded->plugin->gameWrapperHandle = context.gameWrapper;
+    bool loadedWell = false;
     {
         // Loading runs on the game side, as the plug-in's own code.
         const SideScope game(Side::Game, loaded->pluginId);
-        loaded->plugin->onLoad();
+        loadedWell = host.CallPlugin(loaded->pluginId, "onLoad", [&] { loaded->plugin->onLoad(); });
+    }
+    if (!loadedWell) {
+        // An exception left onLoad: the plug-in is taken out again (what it registered, its
+        // object, its library), and the load fails with what was thrown.
+        std::optional<PluginFault> fault = host.TakeFault();
+        host.RemoveRegistrations(loaded->pluginId);
+        loaded->plugin.reset();
+        host.CallPlugin(loaded->pluginId, "destroyFn", [&] { record->destroyFn(); });
+        host.TakeFault();  // the first exception is the one to tell
+        host.RetirePlugin(loaded->pluginId);
+        host.ForgetPlugin(loaded->pluginId);
+        return refuse("load", fault ? fault->Message() : "onLoad failed");
     }
     checks.Pass("load", "onLoad registered " + CountRegistrations(host.RegistrationsOf(loaded->pluginId)));
 
@@ -95,19 +116,26 @@ Checked<std::unique_ptr<LoadedPlugin>> LoadPlugin(Host& host, std::unique_ptr<Mo
 
 MaybeRefused UnloadPlugin(Host& host, std::unique_ptr<LoadedPlugin> loaded, CheckList& checks) {
     checks.Begin("unload");
-    {
+    // A plug-in whose code threw is still taken out whole; the first exception fails the check.
+    if (!host.Faulted(loaded->pluginId)) {
         const SideScope game(Side::Game, loaded->pluginId);
-        loaded->plugin->onUnload();
+        host.CallPlugin(loaded->pluginId, "onUnload", [&] { loaded->plugin->onUnload(); });
     }
+    std::optional<PluginFault> fault = host.TakeFault();
     // Its code is about to go away: nothing of it may be called again. Variables stay.
     host.RemoveRegistrations(loaded->pluginId);
     loaded->plugin.reset();
-    loaded->record->destroyFn();
+    host.CallPlugin(loaded->pluginId, "destroyFn", [&] { loaded->record->destroyFn(); });
+    if (std::optional<PluginFault> destroyed = host.TakeFault(); destroyed && !fault) fault = std::move(destroyed);
     host.RetirePlugin(loaded->pluginId);
     const MaybeRefused closed = loaded->module->Close();
     if (closed) {
         host.ForgetPlugin(loaded->pluginId);
         return checks.Fail("unload", closed->why);
+    }
+    if (fault) {
+        host.ForgetPlugin(loaded->pluginId);
+        return checks.Fail("unload", fault->Message());
     }
     checks.Pass("unload", "onUnload, registrations removed, destroyFn, library closed");
 

@@ -89,6 +89,9 @@ MaybeRefused Session::RunFrame(int64_t step) {
     RunFrameStep(host_, step, this);
     for (auto& observer : frameObservers_) observer(*this);
     MaybeRefused failed = std::exchange(observerFailure_, std::nullopt);
+    // An exception a plug-in let out during the frame (a drawable, a hook, queued work) stops
+    // the line that ran the frame; the host calls that plug-in no more.
+    if (std::optional<PluginFault> fault = host_.TakeFault(); fault && !failed) failed = Refuse({}, fault->Message());
     if (failed && !frameFailure_) frameFailure_ = failed;
     Flush();
     return failed;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "../host/Host.h"
 #include "../host/Sides.h"
 
 namespace testbed::ui {
@@ -72,7 +73,14 @@ void SettingsHost::Draw() {
             ImGui::LogToClipboard();
         }
         const SideScope ui(Side::Ui, pluginId_);
-        page_->RenderSettings();
+        // An exception out of the page is the plug-in's fault, kept by the host; the page
+        // is not drawn again.
+        Host* host = Host::Current();
+        if (!host) {
+            page_->RenderSettings();
+        } else if (!host->Faulted(pluginId_)) {
+            host->CallPlugin(pluginId_, "the settings page", [&] { page_->RenderSettings(); });
+        }
     }
     captureText_ = false;
     ImGui::End();
