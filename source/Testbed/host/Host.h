@@ -20,6 +20,7 @@
 #include "Journal.h"
 #include "PluginFault.h"
 #include "Sides.h"
+#include "TimeSum.h"
 #include "Variables.h"
 #include "World.h"
 
@@ -57,7 +58,13 @@ class Clock {
 public:
     int64_t Now() const;
     void SetVirtual(int64_t startNanoseconds) { virtual_ = true; now_ = startNanoseconds; }
-    void Advance(int64_t nanoseconds) { now_ += nanoseconds; }
+    // The reading `count` steps of `step` from now, or nothing past the clock's range.
+    std::optional<int64_t> After(int64_t count, int64_t step) const { return TimeAfter(Now(), count, step); }
+    // Moves a virtual clock on. Callers ask After first and refuse what does not fit; a step
+    // past the range leaves the clock where it is rather than wrapping it.
+    void Advance(int64_t nanoseconds) {
+        if (std::optional<int64_t> later = TimeAfter(now_, nanoseconds)) now_ = *later;
+    }
 
 private:
     bool virtual_ = false;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "../host/WorldLimits.h"
 #include "Rotation.h"
 
 namespace testbed {
@@ -18,6 +19,13 @@ std::string Seconds(double value) {
 }
 
 bool Finite(Vector v) { return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z); }
+// The average speed from one key to a later one, in units a second.
+double SpeedBetween(const PathKey& from, const PathKey& to) {
+    const double distance = std::hypot(double(to.location.X) - from.location.X, double(to.location.Y) - from.location.Y,
+                                       double(to.location.Z) - from.location.Z);
+    return distance / (to.seconds - from.seconds);
+}
+
 bool Finite(Orientation o) { return std::isfinite(o.yaw) && std::isfinite(o.pitch) && std::isfinite(o.roll); }
 }  // namespace
 
@@ -29,6 +37,17 @@ MaybeRefused CarPath::Add(const PathKey& key) {
     if (!keys_.empty() && key.seconds <= keys_.back().seconds)
         return Refuse("path", "key times must go forward: " + Seconds(key.seconds) + " does not come after " +
                                   Seconds(keys_.back().seconds));
+    if (MaybeRefused outside = CheckPosition(key.location, "path")) return outside;
+    // The speeds the path implies: its curve leaves each key at the speed from the key
+    // before to the key after (the new key's own: from the key before it), so keys close in
+    // time and far apart would fling the car.
+    const size_t n = keys_.size();
+    for (size_t back = 1; back <= std::min<size_t>(n, 2); ++back) {
+        const PathKey& from = keys_[n - back];
+        if (MaybeRefused fast = CheckSpeed(SpeedBetween(from, key), "path"))
+            return Refuse("path", "from the key at " + Seconds(from.seconds) + " to the key at " +
+                                      Seconds(key.seconds) + ": " + fast->why);
+    }
     keys_.push_back(key);
     return std::nullopt;
 }

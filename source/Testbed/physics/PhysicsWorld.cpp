@@ -2,10 +2,13 @@
 // the hits' extra impulse, and flips.
 #include "PhysicsWorld.h"
 
+#include <algorithm>
 #include <cmath>
 
-#include "HitResponse.h"
+#include "../host/TimeSum.h"
+#include "../host/WorldLimits.h"
 #include "CarBody.h"
+#include "HitResponse.h"
 
 namespace testbed {
 
@@ -49,22 +52,36 @@ void PhysicsWorld::Start(int64_t nowNs) {
 
 int64_t PhysicsWorld::NextTickNs(int64_t nowNs) const { return *TickAfterNs(nowNs, 1); }
 
-std::optional<int64_t> PhysicsWorld::TickAfterNs(int64_t nowNs, int64_t count) const {
-    const int64_t elapsed = nowNs - startNs_;
-    // The first tick whose time is past `elapsed` (never tick 0: it is the start).
-    int64_t tick = 1;
-    if (elapsed > 0) {
-        tick = elapsed / 1'000'000'000 * kTicksPerSecond + elapsed % 1'000'000'000 * kTicksPerSecond / 1'000'000'000;
-        while (tick > 1 && TickTimeNs(tick - 1) > elapsed) --tick;
-        while (TickTimeNs(tick) <= elapsed) ++tick;
+std::optional<int64_t> PhysicsWorld::TickSinceStartNs(int64_t tick) {
+    int64_t whole = 0;
+    if (__builtin_mul_overflow(tick / kTicksPerSecond, int64_t(1'000'000'000), &whole)) return std::nullopt;
+    return TimeAfter(whole, tick % kTicksPerSecond * 1'000'000'000 / kTicksPerSecond);
+}
+
+int64_t PhysicsWorld::LastTickBy(int64_t elapsedNs) {
+    if (elapsedNs <= 0) return 0;
+    int64_t tick = elapsedNs / 1'000'000'000 * kTicksPerSecond +
+                   elapsedNs % 1'000'000'000 * kTicksPerSecond / 1'000'000'000;
+    while (tick > 0 && TickTimeNs(tick) > elapsedNs) --tick;
+    for (;;) {
+        const std::optional<int64_t> next = TickSinceStartNs(tick + 1);
+        if (!next || *next > elapsedNs) return tick;
+        ++tick;
     }
-    tick += count - 1;
-    int64_t whole = 0, sinceStart = 0, at = 0;
-    if (__builtin_mul_overflow(tick / kTicksPerSecond, int64_t(1'000'000'000), &whole) ||
-        __builtin_add_overflow(whole, tick % kTicksPerSecond * 1'000'000'000 / kTicksPerSecond, &sinceStart) ||
-        __builtin_add_overflow(startNs_, sinceStart, &at))
-        return std::nullopt;
-    return at;
+}
+
+std::optional<int64_t> PhysicsWorld::TickAfterNs(int64_t nowNs, int64_t count) const {
+    // Never tick 0: it is the start. A clock set back before the start waits for tick 1.
+    int64_t tick = 0;
+    if (__builtin_add_overflow(LastTickBy(nowNs - startNs_), count, &tick)) return std::nullopt;
+    const std::optional<int64_t> sinceStart = TickSinceStartNs(tick);
+    if (!sinceStart) return std::nullopt;
+    return TimeAfter(startNs_, *sinceStart);
+}
+
+int64_t PhysicsWorld::TicksDueBy(int64_t nowNs) const {
+    if (!running_) return 0;
+    return std::max<int64_t>(0, LastTickBy(nowNs - startNs_) - ticksRun_);
 }
 
 void PhysicsWorld::FollowPath(std::string_view car, CarPath path, int64_t nowNs) {
@@ -82,7 +99,8 @@ MaybeRefused PhysicsWorld::Dodge(World& world, std::string_view name) {
 
 void PhysicsWorld::AdvanceTo(World& world, int64_t nowNs, const TickSink& sink) {
     if (!running_) return;
-    while (startNs_ + TickTimeNs(ticksRun_ + 1) <= nowNs) {
+    const int64_t last = LastTickBy(nowNs - startNs_);
+    while (ticksRun_ < last) {
         ++ticksRun_;
         const TickReport report = RunTick(world, ticksRun_);
         if (sink) sink(report);
@@ -141,7 +159,8 @@ TickReport PhysicsWorld::RunTick(World& world, int64_t tick) {
     TickReport report;
     report.tick = tick;
     report.sinceStartNs = TickTimeNs(tick);
-    const int64_t nowNs = startNs_ + report.sinceStartNs;
+    // At or before the clock's reading that ran it: inside the range.
+    const int64_t nowNs = TimeAfter(startNs_, report.sinceStartNs).value();
 
     const auto cars = world.Cars();
     for (const auto& [address, constCar] : cars) MoveCar(*world.FindMutable(address), nowNs, kTickSeconds);
@@ -180,11 +199,16 @@ TickReport PhysicsWorld::RunTick(World& world, int64_t tick) {
         wasTouching = contact.touching;
     }
 
-    // The hits' extra impulse comes at the end of the tick, then the speed limits.
-    if (ball) ball->velocity = Clamped(ball->velocity + extra, kMaxBallSpeed);
+    // The hits' extra impulse comes at the end of the tick, then the speed limits, then the
+    // world's edge (a car flying on past its path's end stops there).
+    if (ball) {
+        ball->velocity = Clamped(ball->velocity + extra, kMaxBallSpeed);
+        KeepInside(ball->location, ball->velocity);
+    }
     for (const auto& [address, constCar] : cars) {
         Actor& car = *world.FindMutable(address);
         car.velocity = Clamped(car.velocity, kMaxCarSpeed);
+        KeepInside(car.location, car.velocity);
     }
     return report;
 }

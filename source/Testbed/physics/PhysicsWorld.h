@@ -80,6 +80,11 @@ public:
     // The tick time `count` ticks after `nowNs`'s last one; nothing when it is past the
     // clock's range.
     std::optional<int64_t> TickAfterNs(int64_t nowNs, int64_t count) const;
+    // How many ticks a frame whose clock reads `nowNs` would run (0 when physics is off).
+    int64_t TicksDueBy(int64_t nowNs) const;
+    // The most ticks one frame may run: an hour of play. A frame after a long wait, or after
+    // the clock was set far ahead, would otherwise catch up without end.
+    static constexpr int64_t kMostTicksInOneFrame = 3600 * kTicksPerSecond;
 
     GroundMeaning groundMeaning() const { return ground_; }
     void SetGroundMeaning(GroundMeaning meaning) { ground_ = meaning; }
@@ -103,6 +108,10 @@ public:
     void AdvanceTo(World& world, int64_t nowNs, const TickSink& sink);
 
 private:
+    // Time of tick k from the start; nothing past the 64-bit range.
+    static std::optional<int64_t> TickSinceStartNs(int64_t tick);
+    // The last tick at or before `elapsedNs` from the start (0 when none is).
+    static int64_t LastTickBy(int64_t elapsedNs);
     TickReport RunTick(World& world, int64_t tick);
     void MoveCar(Actor& car, int64_t nowNs, float dt);
     static void MoveBall(Actor& ball, float dt);

@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../host/Numbers.h"
+#include "../host/TimeSum.h"
+#include "../host/WorldLimits.h"
 
 namespace testbed {
 
@@ -166,6 +168,8 @@ Checked<TraceTick> ParseTraceLine(std::string_view line) {
         Vector location;
         if (!read.VectorField(*ball, "location", location) || !read.VectorField(*ball, "velocity", tick.ballVelocity))
             return Refuse("trace", "ball: " + read.error);
+        if (MaybeRefused outside = CheckPosition(location, {})) return Refuse("trace", "ball: " + outside->why);
+        if (MaybeRefused fast = CheckVelocity(tick.ballVelocity, {})) return Refuse("trace", "ball: " + fast->why);
         tick.ballLocation = location;
     }
 
@@ -179,6 +183,7 @@ Checked<TraceTick> ParseTraceLine(std::string_view line) {
             !read.Triple(entry, "rotation", rotation) || !read.Bool(entry, "has_flip", car.hasFlip) ||
             !read.Bool(entry, "wheels_on_ground", car.wheelsOnGround))
             return Refuse("trace", "car: " + read.error);
+        if (MaybeRefused outside = CheckPosition(car.location, {})) return Refuse("trace", "car: " + outside->why);
         car.rotation = {rotation[0], rotation[1], rotation[2]};
         tick.cars.push_back(std::move(car));
     }
@@ -190,6 +195,7 @@ Checked<TraceTick> ParseTraceLine(std::string_view line) {
         TraceHit hit;
         if (!read.Text(entry, "car", hit.car) || !read.VectorField(entry, "contact", hit.contact))
             return Refuse("trace", "hit: " + read.error);
+        if (MaybeRefused outside = CheckPosition(hit.contact, {})) return Refuse("trace", "hit: " + outside->why);
         const bool known = std::any_of(tick.cars.begin(), tick.cars.end(),
                                        [&](const TraceCar& car) { return car.name == hit.car; });
         if (!known) return Refuse("trace", "hit: the car '" + hit.car + "' is not in the line's cars");
@@ -245,7 +251,9 @@ MaybeRefused ApplyTick(World& world, const TraceTick& tick) {
 
 MaybeRefused TracePlayer::AdvanceTo(World& world, int64_t nowNs,
                                     const std::function<void(const TraceTick&)>& played) {
-    while (next_ < ticks_.size() && startNs_ + ticks_[next_].timeNs <= nowNs) {
+    while (next_ < ticks_.size()) {
+        const std::optional<int64_t> due = TimeAfter(startNs_, ticks_[next_].timeNs);
+        if (!due || *due > nowNs) break;
         const TraceTick& tick = ticks_[next_++];
         if (MaybeRefused refused = ApplyTick(world, tick)) return refused;
         if (played) played(tick);

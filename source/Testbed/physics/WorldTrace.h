@@ -70,6 +70,8 @@ public:
     MaybeRefused Open(const std::string& path);
     bool open() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
+    // Whether a line has gone out since the file was opened.
+    bool wroteLines() const { return written_ > 0; }
     // After a refusal the recorder is closed.
     MaybeRefused Write(const TraceTick& tick);
     MaybeRefused Close();
@@ -86,6 +88,7 @@ public:
     TracePlayer(std::vector<TraceTick> ticks, int64_t startNs) : ticks_(std::move(ticks)), startNs_(startNs) {}
     bool finished() const { return next_ >= ticks_.size(); }
     // Applies each due tick, then hands it to `played` (which fires its hits).
+    // A line whose time from the start lies past the clock's range is never due.
     MaybeRefused AdvanceTo(World& world, int64_t nowNs, const std::function<void(const TraceTick&)>& played);
 
 private:

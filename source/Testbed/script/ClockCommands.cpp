@@ -12,7 +12,7 @@ namespace {
 LineTask RunFrames(Session& s, int64_t count, std::optional<int64_t> step) {
     const int64_t each = step ? *step : s.frameStep();
     // The whole line or nothing: a clock that would run out refuses it first.
-    if (MaybeRefused past = s.CheckClockAdvance(count, each)) co_return past;
+    if (MaybeRefused past = s.CheckFrames(count, each)) co_return past;
     for (int64_t i = 0; i < count; ++i) {
         MaybeRefused refused = s.RunFrame(each);
         co_await EndOfFrame{};
@@ -29,8 +29,10 @@ LineTask RunTickFrames(Session& s, int64_t count) {
     const int64_t now = s.host().clock().Now();
     const std::optional<int64_t> last = physics.TickAfterNs(now, count);
     if (count > 0) {
-        // The whole line or nothing, through the one clock sum.
+        // The whole line or nothing, through the one clock sum; the first frame catches up
+        // with whatever the clock ran ahead since the last tick, and is held to an hour.
         if (MaybeRefused past = s.CheckClockAdvance(1, last ? *last - now : INT64_MAX)) co_return past;
+        if (MaybeRefused tooMany = s.CheckFrames(1, physics.NextTickNs(now) - now)) co_return tooMany;
     }
     for (int64_t i = 0; i < count; ++i) {
         const int64_t at = s.host().clock().Now();

@@ -1,6 +1,8 @@
 // The words of testbed commands: vectors, switches and car names.
 #include "CommandWords.h"
 
+#include "../host/WorldLimits.h"
+
 namespace testbed {
 
 Checked<Vector> ParseVector(const Words& w, size_t at) {
@@ -12,6 +14,20 @@ Checked<Vector> ParseVector(const Words& w, size_t at) {
         if (!number) return number.refusal();
         *parts[i] = *number;
     }
+    return v;
+}
+
+Checked<Vector> ParsePosition(const Words& w, size_t at) {
+    auto v = ParseVector(w, at);
+    if (!v) return v;
+    if (MaybeRefused outside = CheckPosition(*v, {})) return LineRefusal(outside->why);
+    return v;
+}
+
+Checked<Vector> ParseVelocity(const Words& w, size_t at) {
+    auto v = ParseVector(w, at);
+    if (!v) return v;
+    if (MaybeRefused fast = CheckVelocity(*v, {})) return LineRefusal(fast->why);
     return v;
 }
 

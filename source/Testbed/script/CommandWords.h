@@ -12,6 +12,10 @@ namespace testbed {
 
 // Three numbers X Y Z starting at w[at].
 Checked<Vector> ParseVector(const Words& w, size_t at);
+// A position in the world, or a velocity: three numbers held to the world's bounds
+// (host/WorldLimits.h), refused with the bound otherwise.
+Checked<Vector> ParsePosition(const Words& w, size_t at);
+Checked<Vector> ParseVelocity(const Words& w, size_t at);
 // `on` reads true, `off` false (or the pair a command names); anything else nothing.
 std::optional<bool> ParseSwitch(const std::string& word, const char* on, const char* off);
 // Splits an optional leading car name off "[NAME] rest...": names are words that are not

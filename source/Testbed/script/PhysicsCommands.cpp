@@ -40,10 +40,11 @@ Checked<ScriptAction> ParsePhysics(const Words& w) {
     if (w.size() == 2 && (w[1] == "on" || w[1] == "off")) {
         const bool on = w[1] == "on";
         return Act([on](Session& s) -> MaybeRefused {
-            if (on)
-                s.play().StartPhysics(s.host().clock().Now());
-            else
+            if (!on) {
                 s.play().StopPhysics();
+                return {};
+            }
+            if (MaybeRefused closing = s.play().StartPhysics(s.host())) return LineRefusal(closing->Message());
             return {};
         });
     }
@@ -85,7 +86,8 @@ Checked<ScriptAction> ParseWorld(const Words& w) {
         return Act([ticks](Session& s) -> MaybeRefused {
             if (s.host().world().state() == GameState::MainMenu)
                 return LineRefusal("a trace plays into a game: use 'game offline' first");
-            s.play().Play(*ticks, s.host().clock().Now());
+            if (MaybeRefused refused = s.play().Play(*ticks, s.host().clock().Now()))
+                return LineRefusal(refused->why);
             return {};
         });
     }

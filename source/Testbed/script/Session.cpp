@@ -1,6 +1,7 @@
 // A testbed session: host, loader, virtual clock, frame loop and draw log.
 #include "Session.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -73,15 +74,33 @@ void Session::Record(std::string_view key, std::string_view json) {
 }
 
 MaybeRefused Session::CheckClockAdvance(int64_t count, int64_t step) {
-    int64_t total = 0, after = 0;
-    if (__builtin_mul_overflow(count, step, &total) || __builtin_add_overflow(host_.clock().Now(), total, &after))
+    if (!host_.clock().After(count, step))
         return Refuse("clock", "this would take the clock past the largest reading it holds (" +
                                    std::to_string(INT64_MAX) + "ns); 'clock start' sets it back");
     return {};
 }
 
+MaybeRefused Session::CheckFrames(int64_t count, int64_t step) {
+    if (MaybeRefused past = CheckClockAdvance(count, step)) return past;
+    if (count <= 0) return {};
+    // The first frame catches up with all the clock ran ahead (a wait, a clock set forward);
+    // a later frame runs one step's worth, as the second does, give or take a tick.
+    const PhysicsWorld& physics = play_.physics();
+    int64_t most = physics.TicksDueBy(*host_.clock().After(1, step));
+    if (count > 1) {
+        const int64_t second = physics.TicksDueBy(*host_.clock().After(2, step)) - most;
+        most = std::max(most, second);
+    }
+    if (most > PhysicsWorld::kMostTicksInOneFrame)
+        return Refuse("frames", "this frame would run " + std::to_string(most) +
+                                    " physics ticks, more than an hour of play (" +
+                                    std::to_string(PhysicsWorld::kMostTicksInOneFrame) +
+                                    "); 'physics on' starts the ticks again from the clock's reading");
+    return {};
+}
+
 MaybeRefused Session::RunFrame(int64_t step) {
-    if (MaybeRefused past = CheckClockAdvance(1, step)) {
+    if (MaybeRefused past = CheckFrames(1, step)) {
         if (!frameFailure_) frameFailure_ = past;
         return past;
     }

@@ -54,6 +54,9 @@ public:
     MaybeRefused RunFrame(int64_t step);
     // Refused when `count` steps of `step` would take the clock past its range.
     MaybeRefused CheckClockAdvance(int64_t count, int64_t step);
+    // Refused when `count` frames of `step` would take the clock past its range, or when one
+    // of them would run more physics ticks than an hour of play.
+    MaybeRefused CheckFrames(int64_t count, int64_t step);
     // Real play: the ticked world, its recording and trace playback.
     WorldPlay& play() { return play_; }
     // What went wrong while frames ran (a trace that could not be written, a clock run out), once.

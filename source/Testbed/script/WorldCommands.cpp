@@ -35,9 +35,9 @@ Checked<ScriptAction> ParseGame(const Words& w) {
 
 Checked<ScriptAction> ParseBall(const Words& w) {
     if (w.size() == 5 && (w[1] == "place" || w[1] == "velocity")) {
-        auto v = ParseVector(w, 2);
-        if (!v) return v.refusal();
         const bool place = w[1] == "place";
+        auto v = place ? ParsePosition(w, 2) : ParseVelocity(w, 2);
+        if (!v) return v.refusal();
         return Act([v = *v, place](Session& s) -> MaybeRefused {
             World& world = s.host().world();
             if (place) return world.PlaceBall(v);
@@ -63,9 +63,9 @@ Checked<ScriptAction> ParseCar(const Words& w) {
     auto missingCar = [name] { return LineRefusal("there is no car named '" + name + "'"); };
 
     if ((verb == "place" || verb == "velocity") && args.size() == 3) {
-        auto v = ParseVector(args, 0);
-        if (!v) return v.refusal();
         const bool place = verb == "place";
+        auto v = place ? ParsePosition(args, 0) : ParseVelocity(args, 0);
+        if (!v) return v.refusal();
         return Act([=, v = *v](Session& s) -> MaybeRefused {
             World& world = s.host().world();
             if (world.state() == GameState::MainMenu)
@@ -112,7 +112,7 @@ Checked<ScriptAction> ParseHit(const Words& w) {
         nullBlock = true;
         at = 2;
     } else {
-        auto v = ParseVector(w, 1);
+        auto v = ParsePosition(w, 1);
         if (!v) return UsageRefusal(v.refusal().why);
         contact = *v;
         at = 4;

@@ -3,17 +3,31 @@
 
 #include "../host/BallHit.h"
 #include "../host/Host.h"
+#include "../host/TimeSum.h"
 
 namespace testbed {
 
-void WorldPlay::StartPhysics(int64_t nowNs) {
+MaybeRefused WorldPlay::StartPhysics(Host& host) {
+    MaybeRefused closing;
+    if (recorder_.open() && recorder_.wroteLines()) {
+        host.Print("world record: physics started again, so the trace '" + recorder_.path() +
+                   "' ends here (its times count from the start of physics)");
+        closing = recorder_.Close();
+    }
     player_.reset();
-    physics_.Start(nowNs);
+    physics_.Start(host.clock().Now());
+    return closing;
 }
 
-void WorldPlay::Play(std::vector<TraceTick> ticks, int64_t nowNs) {
+MaybeRefused WorldPlay::Play(std::vector<TraceTick> ticks, int64_t nowNs) {
+    if (!ticks.empty() && !TimeAfter(nowNs, ticks.back().timeNs))
+        return Refuse("world play", "the trace's last line (time_ns " + std::to_string(ticks.back().timeNs) +
+                                        ") would fall past the clock's largest reading (" +
+                                        std::to_string(INT64_MAX) + "ns) from now (" + std::to_string(nowNs) +
+                                        "ns); 'clock start' sets the clock back");
     physics_.Stop();
     player_ = std::make_unique<TracePlayer>(std::move(ticks), nowNs);
+    return std::nullopt;
 }
 
 MaybeRefused WorldPlay::Advance(Host& host) {

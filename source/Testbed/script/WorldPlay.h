@@ -26,16 +26,20 @@ public:
     // True while the ticks or a trace move the world, so the per-frame motion stays still.
     bool drivesWorld() const { return physics_.running() || player_ != nullptr; }
 
-    // Physics on at the clock's reading: ends any playback, ticks start from here.
-    void StartPhysics(int64_t nowNs);
+    // Physics on at the host clock's reading: ends any playback, ticks start from here. A
+    // trace being written that holds lines ends here, said on the host's console: its times
+    // count from the start of physics, and a restart would take them back to 0, which no
+    // trace may do.
+    MaybeRefused StartPhysics(Host& host);
     void StopPhysics() { physics_.Stop(); }
 
     // Every tick from now on goes to the file, one line each.
     MaybeRefused StartRecording(const std::string& path) { return recorder_.Open(path); }
     MaybeRefused StopRecording() { return recorder_.Close(); }
 
-    // Plays a trace from the clock's reading: the world's own physics stops.
-    void Play(std::vector<TraceTick> ticks, int64_t nowNs);
+    // Plays a trace from the clock's reading: the world's own physics stops. Refused, with
+    // nothing changed, when the trace's last line would fall past the clock's range.
+    MaybeRefused Play(std::vector<TraceTick> ticks, int64_t nowNs);
 
     // Moves the host's world to its clock: runs the due ticks (or applies the due trace
     // lines) and fires each contact's ball hit through the host, tick by tick, so a tick's
