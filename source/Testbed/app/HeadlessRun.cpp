@@ -12,6 +12,7 @@
 
 #include "../render/HeadlessTarget.h"
 #include "../render/RenderError.h"
+#include "../script/ExitGuard.h"
 #include "../script/ScriptRun.h"
 #include "Progress.h"
 #include "RenderRun.h"
@@ -76,6 +77,7 @@ int RunHeadless(const RunOptions& options, const std::string& scriptText) {
     }
 
     ScriptRun run(*script, session);
+    const ExitGuard exitGuard(session, run, options.scriptPath);
     try {
         run.RunToEnd();
         if (running) running->Finish();

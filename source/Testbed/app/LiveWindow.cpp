@@ -30,6 +30,7 @@
 #include "../render/Renderer.h"
 #include "../render/WindowTarget.h"
 #include "../script/Script.h"
+#include "../script/ExitGuard.h"
 #include "../script/ScriptRun.h"
 #include "FramePacing.h"
 #include "FrameCapture.h"
@@ -334,6 +335,7 @@ bool LiveWindow::PlayOnce() {
     // inside a page command drops that line where it stopped, with its UI context still there.
     ScriptRun run(*script, session);
     run_ = &run;
+    const ExitGuard exitGuard(session, run, options_.scriptPath);
     while (!stopping()) {
         const int before = session.frame();
         if (!run.done()) {

@@ -1,0 +1,80 @@
+// A plug-in that ends the process with exit() in the middle of a script run: the run still
+// ends as a failed one. The draw log keeps every record the frames made, whole; standard
+// error names the line that was running and the status the plug-in gave; the exit status is
+// 1 whatever that status was, so a run cut short never passes for one that ran to its end.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "ProgramRun.h"
+
+namespace e2e {
+namespace {
+
+const std::string kThrower = std::string(FIXTURE_DIR) + "/libthrowing_plugin.so";
+
+// The fixture's entry point that ends the process, and the status it gives exit().
+struct ExitAt {
+    ExitAt(const char* entryPoint, const char* status) {
+        setenv("THROWING_PLUGIN_AT", entryPoint, 1);
+        setenv("THROWING_PLUGIN_EXITS", status, 1);
+    }
+    ~ExitAt() {
+        unsetenv("THROWING_PLUGIN_AT");
+        unsetenv("THROWING_PLUGIN_EXITS");
+    }
+};
+
+TEST(PluginExit, TheRunFailsAtTheLineAndTheLogEndsWithWholeRecords) {
+    const std::string dir = ::testing::TempDir();
+    const std::string script = dir + "/exiting.script";
+    std::ofstream(script) << "plugin load " << kThrower << "\n"  // 1
+                          << "game offline\n"                    // 2
+                          << "ball place 0 0 300\n"              // 3
+                          << "car place 0 -400 17\n"             // 4
+                          << "frames 3\n"                        // 5: three frames drawn
+                          << "hit 0 0 -90 from-ball\n"           // 6: the hook
+                          << "frames 1\n"                        // 7
+                          << "page open Thrower\n"               // 8: the settings page
+                          << "frames 1\n";                       // 9
+    const struct {
+        const char* at;
+        const char* status;
+        int line;
+        int framesLogged;  // frames the log holds at least when the process ends
+    } cases[] = {
+        {"onLoad", "0", 1, 0},
+        {"hook", "0", 6, 3},
+        {"page", "3", 8, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        const ExitAt exiting(c.at, c.status);
+        const std::string log = dir + "/exiting-" + c.at + ".jsonl";
+        const ProgramRun run = RunTestbedProgram(script + " --log " + log);
+        EXPECT_EQ(run.status, 1) << run.output;
+        const std::string said = script + ":" + std::to_string(c.line) +
+                                 ": the plug-in ended the process with status " + c.status +
+                                 " while this line ran; the run stopped";
+        EXPECT_NE(run.output.find(said), std::string::npos) << said << "\n" << run.output;
+        EXPECT_EQ(run.output.find("testbed: ran"), std::string::npos) << "no summary of a finished run";
+        std::ifstream in(log, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        ASSERT_TRUE(text.str().empty() || text.str().back() == '\n') << "the log ends inside a record";
+        int frames = 0;
+        for (std::string record; std::getline(text, record);) {
+            EXPECT_TRUE(record.size() >= 2 && record.front() == '{' && record.back() == '}') << record;
+            if (record.find("\"begin\":\"frame\"") != std::string::npos) ++frames;
+        }
+        EXPECT_GE(frames, c.framesLogged) << "the frames before the exit are in the log";
+    }
+    // Without the exit the same script runs to its end.
+    EXPECT_EQ(RunTestbedProgram(script).status, 0);
+}
+
+}  // namespace
+}  // namespace e2e
