@@ -50,7 +50,9 @@ void FuzzedPlugin::Reset() {
         }
     }
     (void)session_.TakeFrameFailure();
-    // Fuzzed scripts neither record nor play traces; the physics and its car paths go.
+    // Fuzzed scripts neither record nor play traces, but the trace harness plays them: the
+    // playback, the physics and its car paths go.
+    session_.play().StopPlaying();
     session_.play().physics() = testbed::PhysicsWorld{};
     h.world() = testbed::World{};
     h.camera() = testbed::Camera{};

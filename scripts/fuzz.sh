@@ -37,6 +37,7 @@ harnesses=(
   "console_line|-dict=fuzz/script.dict -max_len=256|"
   "hit_block|-max_len=24|"
   "library_file|-max_len=16384|$build/fuzz-seeds/library_file"
+  "trace|-dict=fuzz/trace.dict -max_len=4096|"
 )
 
 run_one() {

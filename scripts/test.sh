@@ -75,7 +75,7 @@ if [[ "${ORBWICK_WINDOWS:-1}" == 1 ]]; then
 fi
 
 # The fuzz harnesses (clang, libFuzzer): each replays its seeds, then runs on new inputs from
-# a fixed random seed for FUZZ_SECONDS, all four side by side. A finding fails the run.
+# a fixed random seed for FUZZ_SECONDS, all side by side. A finding fails the run.
 stage "build fuzz"
 bash scripts/configure.sh fuzz
 cmake --build --preset fuzz

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "../host/Numbers.h"
@@ -205,26 +206,34 @@ Checked<TraceTick> ParseTraceLine(std::string_view line) {
     return tick;
 }
 
-Checked<std::vector<TraceTick>> ReadTrace(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Refuse(path, std::string("cannot read the trace: ") + std::strerror(errno), RefusalKind::File);
+Checked<std::vector<TraceTick>> ParseTrace(std::string_view text, const std::string& name) {
     std::vector<TraceTick> ticks;
-    std::string line;
     int number = 0;
-    while (std::getline(in, line)) {
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty()) continue;
         auto tick = ParseTraceLine(line);
-        if (!tick) return Refuse(path + ":" + std::to_string(number), tick.refusal().why);
+        if (!tick) return Refuse(name + ":" + std::to_string(number), tick.refusal().why);
         if (!ticks.empty() && tick->timeNs < ticks.back().timeNs)
-            return Refuse(path + ":" + std::to_string(number),
+            return Refuse(name + ":" + std::to_string(number),
                           "time goes backwards (" + std::to_string(tick->timeNs) + " ns after " +
                               std::to_string(ticks.back().timeNs) + " ns)");
         ticks.push_back(std::move(*tick));
     }
-    if (in.bad()) return Refuse(path, "reading the trace failed", RefusalKind::File);
     return ticks;
+}
+
+Checked<std::vector<TraceTick>> ReadTrace(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Refuse(path, std::string("cannot read the trace: ") + std::strerror(errno), RefusalKind::File);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return Refuse(path, "reading the trace failed", RefusalKind::File);
+    return ParseTrace(text.str(), path);
 }
 
 // [SECTION] playing -------------------------------------------------------------------------

@@ -50,8 +50,10 @@ TraceTick CaptureTick(const World& world, const TickReport& report);
 std::string TraceLine(const TraceTick& tick);
 // One line of a trace; refused with the reason when it is not one.
 Checked<TraceTick> ParseTraceLine(std::string_view line);
-// A whole trace file; a line that does not parse, or whose time goes backwards, refuses the
-// file as "FILE:LINE: reason".
+// A whole trace's text, named `name` in refusals: a line that does not parse, or whose time
+// goes backwards, refuses it as "NAME:LINE: reason". Blank lines are skipped.
+Checked<std::vector<TraceTick>> ParseTrace(std::string_view text, const std::string& name);
+// A whole trace file, read and parsed as above.
 Checked<std::vector<TraceTick>> ReadTrace(const std::string& path);
 
 // Sets the world to a tick's state: the ball and each named car (placed when missing).

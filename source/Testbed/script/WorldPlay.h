@@ -40,6 +40,8 @@ public:
     // Plays a trace from the clock's reading: the world's own physics stops. Refused, with
     // nothing changed, when the trace's last line would fall past the clock's range.
     MaybeRefused Play(std::vector<TraceTick> ticks, int64_t nowNs);
+    // Ends a playback under way, leaving the world where its last line put it.
+    void StopPlaying() { player_.reset(); }
 
     // Moves the host's world to its clock: runs the due ticks (or applies the due trace
     // lines) and fires each contact's ball hit through the host, tick by tick, so a tick's
