@@ -2,12 +2,14 @@
 // every restart, the lines checked once before the window opens.
 #include "WindowRun.h"
 
-#include <cerrno>
+#include <unistd.h>
+
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+
+#include "../host/OutputFiles.h"
 
 #include "../render/HeadlessTarget.h"
 #include "../render/RenderError.h"
@@ -19,16 +21,31 @@ namespace testbed {
 int RunInWindow(const RunOptions& options, const std::string& scriptText) {
     std::ofstream logFile;
     std::ostream* log = nullptr;
+    FileClaim logClaim;  // the log's file, for the whole run
     if (options.logPath == "-") {
+        Checked<FileClaim> claim = ClaimStandardOutput("the draw log");
+        if (!claim) {
+            std::fprintf(stderr, "testbed: %s\n", claim.refusal().Message().c_str());
+            return claim.refusal().ExitStatus();
+        }
+        logClaim = std::move(*claim);
         log = &std::cout;
     } else if (!options.logPath.empty()) {
         std::error_code ignored;
         const std::filesystem::path parent = std::filesystem::path(options.logPath).parent_path();
         if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
-        logFile.open(options.logPath, std::ios::trunc);
+        // The output gate opens, checks and empties the file; the window writes it as a
+        // stream, appended to the emptied file.
+        Checked<OpenedOutput> opened = OpenOutputFile(options.logPath, "the draw log");
+        if (!opened) {
+            std::fprintf(stderr, "testbed: %s\n", opened.refusal().Message().c_str());
+            return opened.refusal().ExitStatus();
+        }
+        logClaim = std::move(opened->claim);
+        logFile.open(options.logPath, std::ios::app);
+        ::close(opened->fd);
         if (!logFile) {
-            std::fprintf(stderr, "testbed: cannot write the draw log '%s': %s\n", options.logPath.c_str(),
-                         std::strerror(errno));
+            std::fprintf(stderr, "testbed: cannot write the draw log '%s'\n", options.logPath.c_str());
             return 2;
         }
         log = &logFile;

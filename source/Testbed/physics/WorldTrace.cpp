@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
+#include <unordered_set>
 
+#include "../host/InputFiles.h"
 #include "../host/Numbers.h"
+#include "../host/OutputFiles.h"
 
 namespace testbed {
 
@@ -183,6 +185,11 @@ Checked<TraceTick> ParseTraceLine(std::string_view line) {
         tick.cars.push_back(std::move(car));
     }
 
+    // Hits name cars of the same line: looked up by name, so a line with many cars and hits
+    // reads in time linear in its length.
+    std::unordered_set<std::string_view> names;
+    names.reserve(tick.cars.size());
+    for (const TraceCar& car : tick.cars) names.insert(car.name);
     const Json* hits = read.List(json, "hits");
     if (!hits) return Refuse("trace", read.error);
     for (const Json& entry : *hits) {
@@ -190,24 +197,26 @@ Checked<TraceTick> ParseTraceLine(std::string_view line) {
         TraceHit hit;
         if (!read.Text(entry, "car", hit.car) || !read.VectorField(entry, "contact", hit.contact))
             return Refuse("trace", "hit: " + read.error);
-        const bool known = std::any_of(tick.cars.begin(), tick.cars.end(),
-                                       [&](const TraceCar& car) { return car.name == hit.car; });
-        if (!known) return Refuse("trace", "hit: the car '" + hit.car + "' is not in the line's cars");
+        if (!names.contains(hit.car)) return Refuse("trace", "hit: the car '" + hit.car + "' is not in the line's cars");
         tick.hits.push_back(std::move(hit));
     }
     if (!tick.hits.empty() && !tick.ballLocation) return Refuse("trace", "a hit without a ball");
     return tick;
 }
 
-Checked<std::vector<TraceTick>> ReadTrace(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Refuse(path, std::string("cannot read the trace: ") + std::strerror(errno), RefusalKind::File);
+Checked<TraceFile> ReadTrace(const std::string& path) {
+    Checked<InputText> input = ReadInputFile(path, kTraceInput);
+    if (!input) return input.refusal();
+    const std::string_view text = input->text;
     std::vector<TraceTick> ticks;
-    std::string line;
     int number = 0;
-    while (std::getline(in, line)) {
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
         ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty()) continue;
         auto tick = ParseTraceLine(line);
         if (!tick) return Refuse(path + ":" + std::to_string(number), tick.refusal().why);
@@ -217,8 +226,7 @@ Checked<std::vector<TraceTick>> ReadTrace(const std::string& path) {
                               std::to_string(ticks.back().timeNs) + " ns)");
         ticks.push_back(std::move(*tick));
     }
-    if (in.bad()) return Refuse(path, "reading the trace failed", RefusalKind::File);
-    return ticks;
+    return TraceFile{std::move(ticks), std::move(input->claim)};
 }
 
 // [SECTION] playing -------------------------------------------------------------------------
@@ -259,9 +267,10 @@ TraceRecorder::~TraceRecorder() { (void)Close(); }
 
 MaybeRefused TraceRecorder::Open(const std::string& path) {
     (void)Close();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return Refuse(path, std::string("cannot write the trace: ") + std::strerror(errno), RefusalKind::File);
-    fd_ = fd;
+    Checked<OpenedOutput> output = OpenOutputFile(path, "the trace");
+    if (!output) return output.refusal();
+    fd_ = output->fd;
+    claim_ = std::move(output->claim);
     path_ = path;
     written_ = 0;
     return std::nullopt;
@@ -282,6 +291,7 @@ MaybeRefused TraceRecorder::Write(const TraceTick& tick) {
             }
             ::close(fd_);
             fd_ = -1;
+            claim_.Release();
             return Refuse(path_, "writing the trace failed: " + reason, RefusalKind::File);
         }
         done += size_t(n);
@@ -294,6 +304,7 @@ MaybeRefused TraceRecorder::Close() {
     if (fd_ < 0) return std::nullopt;
     const int result = ::close(fd_);
     fd_ = -1;
+    claim_.Release();
     if (result != 0) return Refuse(path_, std::string("closing the trace failed: ") + std::strerror(errno), RefusalKind::File);
     return std::nullopt;
 }
