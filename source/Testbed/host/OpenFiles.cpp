@@ -8,13 +8,14 @@
 
 #include <fstream>
 #include <list>
-#include <mutex>
 #include <sstream>
 
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
 #endif
+
+#include "HostLock.h"
 
 namespace testbed {
 
@@ -27,7 +28,7 @@ struct Claim {
 
 // The claims of the whole process: a run's inputs and outputs, whichever thread opened them.
 struct Claims {
-    std::mutex mutex;
+    HostLock lock;
     std::list<Claim> list;
 };
 
@@ -105,7 +106,7 @@ FileClaim ClaimFile(const FileIdentity& identity, std::string role) {
     Claims& claims = AllClaims();
     std::list<Claim>::iterator entry;
     {
-        std::lock_guard lock(claims.mutex);
+        HostLockGuard hold(claims.lock);
         entry = claims.list.insert(claims.list.end(), Claim{identity, std::move(role)});
     }
     // The last copy of the claim takes its entry off the list.
@@ -115,7 +116,7 @@ FileClaim ClaimFile(const FileIdentity& identity, std::string role) {
         Token& operator=(const Token&) = delete;
         ~Token() {
             Claims& all = AllClaims();
-            std::lock_guard lock(all.mutex);
+            HostLockGuard hold(all.lock);
             all.list.erase(entry);
         }
         std::list<Claim>::iterator entry;
@@ -127,7 +128,7 @@ FileClaim ClaimFile(const FileIdentity& identity, std::string role) {
 
 std::optional<std::string> ClaimOf(const FileIdentity& identity) {
     Claims& claims = AllClaims();
-    std::lock_guard lock(claims.mutex);
+    HostLockGuard hold(claims.lock);
     for (const Claim& claim : claims.list)
         if (claim.identity == identity) return claim.role;
     return std::nullopt;
