@@ -18,38 +18,37 @@
 
 namespace testbed {
 
+namespace {
+
+// Opens the draw log the window writes as a stream: standard output for "-", or a file that
+// the output gate opens, checks and empties, appended to from then on.
+MaybeRefused OpenWindowLog(const std::string& path, std::ofstream& file, std::ostream*& log, FileClaim& claim) {
+    if (path == "-") {
+        Checked<FileClaim> standardOutput = ClaimStandardOutput("the draw log");
+        if (!standardOutput) return standardOutput.refusal();
+        claim = std::move(*standardOutput);
+        log = &std::cout;
+        return std::nullopt;
+    }
+    std::error_code ignored;
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
+    Checked<OpenedOutput> opened = OpenOutputFile(path, "the draw log");
+    if (!opened) return opened.refusal();
+    claim = std::move(opened->claim);
+    file.open(path, std::ios::app);
+    ::close(opened->fd);
+    if (!file) return Refuse({}, "cannot write the draw log '" + path + "'", RefusalKind::File);
+    log = &file;
+    return std::nullopt;
+}
+
+}  // namespace
+
 int RunInWindow(const RunOptions& options, const std::string& scriptText) {
     std::ofstream logFile;
     std::ostream* log = nullptr;
     FileClaim logClaim;  // the log's file, for the whole run
-    if (options.logPath == "-") {
-        Checked<FileClaim> claim = ClaimStandardOutput("the draw log");
-        if (!claim) {
-            std::fprintf(stderr, "testbed: %s\n", claim.refusal().Message().c_str());
-            return claim.refusal().ExitStatus();
-        }
-        logClaim = std::move(*claim);
-        log = &std::cout;
-    } else if (!options.logPath.empty()) {
-        std::error_code ignored;
-        const std::filesystem::path parent = std::filesystem::path(options.logPath).parent_path();
-        if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
-        // The output gate opens, checks and empties the file; the window writes it as a
-        // stream, appended to the emptied file.
-        Checked<OpenedOutput> opened = OpenOutputFile(options.logPath, "the draw log");
-        if (!opened) {
-            std::fprintf(stderr, "testbed: %s\n", opened.refusal().Message().c_str());
-            return opened.refusal().ExitStatus();
-        }
-        logClaim = std::move(opened->claim);
-        logFile.open(options.logPath, std::ios::app);
-        ::close(opened->fd);
-        if (!logFile) {
-            std::fprintf(stderr, "testbed: cannot write the draw log '%s'\n", options.logPath.c_str());
-            return 2;
-        }
-        log = &logFile;
-    }
 
     // Every line is checked before the window opens; the window parses anew for each run.
     {
@@ -62,6 +61,13 @@ int RunInWindow(const RunOptions& options, const std::string& scriptText) {
         }
         const Checked<Script> parsed = check.Parse(scriptText);
         if (!parsed) return ReportBadScript(options.scriptPath, parsed.refusal());
+        // Opened while the parsed script holds the traces it plays, so the log cannot empty one.
+        if (!options.logPath.empty()) {
+            if (MaybeRefused refused = OpenWindowLog(options.logPath, logFile, log, logClaim)) {
+                std::fprintf(stderr, "testbed: %s\n", refused->Message().c_str());
+                return refused->ExitStatus();
+            }
+        }
     }
     LiveWindowOptions live = options.live;
     live.scriptPath = options.scriptPath;
