@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #endif
 
+#include <cstdlib>
 #include <fstream>
 #include <list>
 #include <sstream>
@@ -90,12 +91,13 @@ std::optional<std::string> MappedFileOf(const FileIdentity& identity) {
         if (!(fields >> range >> perms >> offset >> device >> inode) || inode != identity.index) continue;
         const size_t colon = device.find(':');
         if (colon == std::string::npos) continue;
-        const unsigned long major = std::stoul(device.substr(0, colon), nullptr, 16);
-        const unsigned long minor = std::stoul(device.substr(colon + 1), nullptr, 16);
-        if (makedev(major, minor) != identity.device) continue;
+        const unsigned long major = std::strtoul(device.substr(0, colon).c_str(), nullptr, 16);
+        const unsigned long minor = std::strtoul(device.substr(colon + 1).c_str(), nullptr, 16);
         std::string path;
         std::getline(fields >> std::ws, path);
-        return path;
+        // On an overlay file system the map may name the device underneath; the path, looked
+        // at now, settles it then.
+        if (makedev(major, minor) == identity.device || RegularFileIdentity(path) == identity) return path;
     }
     return std::nullopt;
 }
