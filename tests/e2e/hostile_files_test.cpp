@@ -71,11 +71,13 @@ void RunCases(const std::string& prefix, const Case (&cases)[N]) {
     }
 }
 
-// A script that runs one frame of an offline game with the ticked world, then `line`.
+// A script that starts an offline game with the ticked world, runs `line`, then two frames.
 #define WORLD_SCRIPT(line) "printf 'game offline\\nphysics on\\n" line "\\nframes 2\\n' > run.script"
 #define ONE_TRACE_LINE "echo '{\"time_ns\":0,\"ball\":null,\"cars\":[],\"hits\":[]}' > t.jsonl"
 
-// A trace line with 20000 cars, each of which hits the ball.
+// A trace line with 20000 cars, each of which hits the ball. Played with each car found by
+// name at once, it takes some 0.2 s (5 s under the sanitizers); found by a scan of the cars,
+// it took 30 s, past the case's 20 s timeout.
 #define MANY_CARS_TRACE                                                                                              \
     "awk 'BEGIN { printf \"{\\\"time_ns\\\":0,\\\"ball\\\":{\\\"location\\\":[0,0,100],\\\"velocity\\\":[0,0,0]},"   \
     "\\\"cars\\\":[\"; for (i = 0; i < 20000; i++) printf \"%s{\\\"name\\\":\\\"c%d\\\",\\\"location\\\":[%d,0,17],"  \
