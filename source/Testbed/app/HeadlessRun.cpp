@@ -33,14 +33,6 @@ int Fail(const Refusal& refusal) {
 int RunHeadless(const RunOptions& options, const std::string& scriptText) {
     // Declared before the session, which may still write while it unloads.
     std::unique_ptr<DrawLogWriter> log;
-    if (!options.logPath.empty()) {
-        std::error_code ignored;
-        const std::filesystem::path parent = std::filesystem::path(options.logPath).parent_path();
-        if (options.logPath != "-" && !parent.empty()) std::filesystem::create_directories(parent, ignored);
-        Checked<std::unique_ptr<DrawLogWriter>> opened = DrawLogWriter::Open(options.logPath);
-        if (!opened) return Fail(opened.refusal());
-        log = std::move(*opened);
-    }
 
     Workbench bench(options.session);
     Session& session = bench.session();
@@ -55,6 +47,16 @@ int RunHeadless(const RunOptions& options, const std::string& scriptText) {
     }
     const Checked<Script> script = bench.Parse(scriptText);
     if (!script) return ReportBadScript(options.scriptPath, script.refusal());
+    // Opened once the script is parsed: the traces its lines play are claimed by then, so the
+    // log cannot empty one of them.
+    if (!options.logPath.empty()) {
+        std::error_code ignored;
+        const std::filesystem::path parent = std::filesystem::path(options.logPath).parent_path();
+        if (options.logPath != "-" && !parent.empty()) std::filesystem::create_directories(parent, ignored);
+        Checked<std::unique_ptr<DrawLogWriter>> opened = DrawLogWriter::Open(options.logPath);
+        if (!opened) return Fail(opened.refusal());
+        log = std::move(*opened);
+    }
     if (log) session.SetLog(log.get());
     session.host().journal().setCallLogging(options.callLogging);
 

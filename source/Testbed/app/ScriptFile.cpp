@@ -1,33 +1,20 @@
 // The script file of a run: refused by name when it is no script, read whole otherwise.
 #include "ScriptFile.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "OutputPaths.h"
 
 namespace testbed {
 
-Checked<std::string> ReadRunScript(const RunOptions& options) {
+Checked<InputText> ReadRunScript(const RunOptions& options) {
     const std::string& path = options.scriptPath;
-    // A directory opens as a stream and reads as nothing, which would "run 0 lines":
-    // refuse it by name.
-    std::error_code typeError;
-    if (std::filesystem::is_directory(path, typeError))
-        return Refuse("", "cannot read script '" + path + "': it is a directory", RefusalKind::File);
+    // A directory, a FIFO or a device is refused by name before it is read.
+    Checked<InputText> script = ReadInputFile(path, kScriptInput);
+    if (!script) return script;
     // Nothing runs when an output would overwrite the script or a picture of the run.
     if (MaybeRefused clash = CheckRunPaths({path, options.logPath, options.renderDir})) return *clash;
-
-    std::ifstream file(path);
-    if (!file)
-        return Refuse("", "cannot read script '" + path + "': " + std::strerror(errno), RefusalKind::File);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return script;
 }
 
 int ReportBadScript(const std::string& scriptPath, const Refusal& refused) {

@@ -3,15 +3,17 @@
 
 #include <string>
 
+#include "../host/InputFiles.h"
 #include "../host/Refusal.h"
 #include "RunOptions.h"
 
 namespace testbed {
 
-// The script's text. Refused (kind File, exit 2) when the script is a directory or cannot be
-// read, or when an output of the run would overwrite the script or one of its pictures;
-// nothing has been written then.
-Checked<std::string> ReadRunScript(const RunOptions& options);
+// The script's text, read through the input gate, with its claim: hold it for the whole run,
+// so that no output of the run overwrites the script. Refused (kind File, exit 2) when the
+// script is no regular file, is too large or cannot be read, or when an output of the run
+// would overwrite the script or one of its pictures; nothing has been written then.
+Checked<InputText> ReadRunScript(const RunOptions& options);
 
 // Prints every bad line of a script that did not parse (`SCRIPT:LINE: reason`) and the
 // summary; returns the exit status.

@@ -200,10 +200,11 @@ int main(int argc, char** argv) {
     // "plugin load PATH" in the script starts at the script's own folder.
     run.session.scriptDir = std::filesystem::path(run.scriptPath).parent_path().string();
     if (run.session.scriptDir.empty()) run.session.scriptDir = ".";
-    const testbed::Checked<std::string> text = testbed::ReadRunScript(run);
-    if (!text) {
-        std::fprintf(stderr, "testbed: %s\n", text.refusal().Message().c_str());
-        return text.refusal().ExitStatus();
+    // Held to the end of the run: the script is claimed as its input while it runs.
+    const testbed::Checked<testbed::InputText> script = testbed::ReadRunScript(run);
+    if (!script) {
+        std::fprintf(stderr, "testbed: %s\n", script.refusal().Message().c_str());
+        return script.refusal().ExitStatus();
     }
-    return run.window ? testbed::RunInWindow(run, *text) : testbed::RunHeadless(run, *text);
+    return run.window ? testbed::RunInWindow(run, script->text) : testbed::RunHeadless(run, script->text);
 }

@@ -11,6 +11,8 @@
 #include "../../Orbwick/host/PluginSettingsWindow.h"
 #include "../host/FrameStep.h"
 #include "../host/Host.h"
+#include "../host/InputFiles.h"
+#include "../host/OutputFiles.h"
 #include "../loader/Lifecycle.h"
 #include "CheckScene.h"
 
@@ -165,6 +167,20 @@ int RunValidator(std::unique_ptr<Module> module, const ValidatorOptions& options
         PrintCheck(stdout, r);
         std::fflush(stdout);
     });
+    // The library is claimed as the check's input for the whole check, and an old report is
+    // removed before the check starts, so a report over the library (or any input) is refused
+    // first and no old report outlives a check that fails or crashes.
+    const std::string& libraryPath = options.path.empty() ? options.library : options.path;
+    const FileClaim libraryClaim = [&] {
+        const Checked<InputFile> library = OpenInputFile(libraryPath, kLibraryInput);
+        return library ? library->claim() : FileClaim();  // its own check says why it is no file
+    }();
+    if (!options.reportPath.empty()) {
+        if (MaybeRefused refused = RemoveOldOutput(options.reportPath, "the report")) {
+            std::fprintf(stderr, "%s: %s\n", options.program.c_str(), refused->Message().c_str());
+            return 2;
+        }
+    }
     std::printf("%s: %s\n", options.program.c_str(), options.library.c_str());
     {
         Host host;
@@ -184,13 +200,8 @@ int RunValidator(std::unique_ptr<Module> module, const ValidatorOptions& options
     }
     const int status = PrintVerdict(stdout, options.library, checks);
     if (!options.reportPath.empty()) {
-        std::FILE* report = std::fopen(options.reportPath.c_str(), "wb");
-        const std::string json = JsonReport(options.library, checks);
-        const bool written = report && std::fwrite(json.data(), 1, json.size(), report) == json.size();
-        const bool closed = report && std::fclose(report) == 0;
-        if (!written || !closed) {
-            std::fprintf(stderr, "%s: cannot write the report '%s': %s\n", options.program.c_str(),
-                         options.reportPath.c_str(), std::strerror(errno));
+        if (MaybeRefused refused = ReplaceOutputFile(options.reportPath, JsonReport(options.library, checks), "the report")) {
+            std::fprintf(stderr, "%s: %s\n", options.program.c_str(), refused->Message().c_str());
             return 2;
         }
     }

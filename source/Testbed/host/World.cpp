@@ -31,6 +31,7 @@ void World::SetState(GameState state) {
         SetGameEvent(false);
         for (uintptr_t car : carOrder_) actors_.erase(car);
         carOrder_.clear();
+        carByName_.clear();
     } else if (!server_) {
         SetGameEvent(true);
     }
@@ -69,6 +70,7 @@ Actor& World::PlaceCar(std::string_view name, Vector location) {
     }
     const uintptr_t address = Spawn(ActorKind::Car, name, location);
     carOrder_.push_back(address);
+    carByName_.emplace(std::string(name), address);
     return actors_.at(address);
 }
 
@@ -77,6 +79,7 @@ MaybeRefused World::RemoveCar(std::string_view name) {
     if (!address) return Refuse({}, "there is no car named '" + std::string(name) + "'");
     actors_.erase(address);
     std::erase(carOrder_, address);
+    carByName_.erase(carByName_.find(name));
     return {};
 }
 
@@ -86,9 +89,8 @@ Actor* World::FindCar(std::string_view name) {
 }
 
 uintptr_t World::CarAddress(std::string_view name) const {
-    for (uintptr_t address : carOrder_)
-        if (actors_.at(address).name == name) return address;
-    return 0;
+    const auto found = carByName_.find(name);
+    return found == carByName_.end() ? 0 : found->second;
 }
 
 const Actor* World::Find(uintptr_t address) const {

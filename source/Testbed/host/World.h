@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "../../Orbwick/host/Vector.h"
@@ -88,6 +89,12 @@ private:
     uintptr_t ball_ = 0;
     std::map<uintptr_t, Actor> actors_;
     std::vector<uintptr_t> carOrder_;
+    // Cars by name: a trace line places and moves thousands of cars by name, each found at once.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    std::unordered_map<std::string, uintptr_t, NameHash, std::equal_to<>> carByName_;
     // Looks like a heap address; stepped so that no two objects ever share one.
     uintptr_t nextAddress_ = 0x00007f3a20001000;
 };

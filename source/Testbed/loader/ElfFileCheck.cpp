@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "../host/InputFiles.h"
+
 namespace testbed {
 
 namespace {
@@ -17,23 +19,6 @@ namespace {
 std::string Bytes(uint64_t n) { return std::to_string(n) + " bytes"; }
 
 // What a path names when it is not a regular file, in words; empty for a regular file.
-std::string NotAFile(mode_t mode) {
-    if (S_ISREG(mode)) return "";
-    if (S_ISDIR(mode)) return "a directory";
-    if (S_ISFIFO(mode)) return "a FIFO (named pipe)";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
-}
-
-// Closes the descriptor however the check ends.
-struct FileDescriptor {
-    int fd = -1;
-    ~FileDescriptor() {
-        if (fd >= 0) close(fd);
-    }
-};
 
 bool ReadAt(int fd, void* into, size_t size, uint64_t offset) {
     auto* bytes = static_cast<unsigned char*>(into);
@@ -67,23 +52,16 @@ std::string EndOf(uint64_t offset, uint64_t length) {
 
 MaybeRefused CheckElfLibraryFile(const std::string& path, CheckList& checks) {
     checks.Begin("file");
-    // stat first: opening a FIFO would block until someone writes to it.
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return checks.Fail("file", std::strerror(errno));
-    if (const std::string what = NotAFile(info.st_mode); !what.empty())
-        return checks.Fail("file", "'" + path + "' is " + what + ", not a library file");
-    FileDescriptor file;
-    // Non-blocking all the same: the path may have been swapped since the stat.
-    file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (file.fd < 0) return checks.Fail("file", std::strerror(errno));
-    if (fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return checks.Fail("file", "'" + path + "' changed while it was checked");
-    const uint64_t size = uint64_t(info.st_size);
+    // The input gate refuses a directory, FIFO, device or socket by name before opening it
+    // (a FIFO would block); a library has no size limit: only its headers are read.
+    const Checked<InputFile> file = OpenInputFile(path, kLibraryInput);
+    if (!file) return checks.Fail("file", file.refusal().why);
+    const uint64_t size = file->size();
     checks.Pass("file", "a regular file of " + Bytes(size));
 
     checks.Begin("format");
     Elf64_Ehdr header{};
-    if (size < sizeof header || !ReadAt(file.fd, &header, sizeof header, 0) ||
+    if (size < sizeof header || !ReadAt(file->fd(), &header, sizeof header, 0) ||
         std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
         return checks.Fail("format", "not an ELF file (" + Bytes(size) + ")");
     if (header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_machine != EM_X86_64)
@@ -101,7 +79,7 @@ MaybeRefused CheckElfLibraryFile(const std::string& path, CheckList& checks) {
         return checks.Fail("truncated", "program headers end " + EndOf(header.e_phoff, tableSize) +
                                             " but the file has " + Bytes(size));
     std::vector<Elf64_Phdr> segments(header.e_phnum);
-    if (!ReadAt(file.fd, segments.data(), tableSize, header.e_phoff))
+    if (!ReadAt(file->fd(), segments.data(), tableSize, header.e_phoff))
         return checks.Fail("truncated", "cannot read the program headers: " + std::string(std::strerror(errno)));
     for (unsigned i = 0; i < segments.size(); ++i) {
         const Elf64_Phdr& segment = segments[i];
@@ -126,7 +104,7 @@ MaybeRefused CheckElfLibraryFile(const std::string& path, CheckList& checks) {
             return checks.Fail("truncated", "section headers end " + EndOf(header.e_shoff, sectionTableSize) +
                                                 " but the file has " + Bytes(size));
         std::vector<Elf64_Shdr> sections(header.e_shnum);
-        if (!ReadAt(file.fd, sections.data(), sectionTableSize, header.e_shoff))
+        if (!ReadAt(file->fd(), sections.data(), sectionTableSize, header.e_shoff))
             return checks.Fail("truncated",
                                "cannot read the section headers: " + std::string(std::strerror(errno)));
         for (unsigned i = 0; i < sections.size(); ++i) {

@@ -8,11 +8,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <nlohmann/json.hpp>
+#include <unordered_set>
 
+#include "../host/InputFiles.h"
 #include "../host/Numbers.h"
+#include "../host/OutputFiles.h"
 #include "../host/TimeSum.h"
 #include "../host/WorldLimits.h"
 
@@ -189,6 +190,11 @@ Checked<TraceTick> ParseTraceLine(std::string_view line) {
         tick.cars.push_back(std::move(car));
     }
 
+    // Hits name cars of the same line: looked up by name, so a line with many cars and hits
+    // reads in time linear in its length.
+    std::unordered_set<std::string_view> names;
+    names.reserve(tick.cars.size());
+    for (const TraceCar& car : tick.cars) names.insert(car.name);
     const Json* hits = read.List(json, "hits");
     if (!hits) return Refuse("trace", read.error);
     for (const Json& entry : *hits) {
@@ -197,9 +203,7 @@ Checked<TraceTick> ParseTraceLine(std::string_view line) {
         if (!read.Text(entry, "car", hit.car) || !read.VectorField(entry, "contact", hit.contact))
             return Refuse("trace", "hit: " + read.error);
         if (MaybeRefused outside = CheckPosition(hit.contact, {})) return Refuse("trace", "hit: " + outside->why);
-        const bool known = std::any_of(tick.cars.begin(), tick.cars.end(),
-                                       [&](const TraceCar& car) { return car.name == hit.car; });
-        if (!known) return Refuse("trace", "hit: the car '" + hit.car + "' is not in the line's cars");
+        if (!names.contains(hit.car)) return Refuse("trace", "hit: the car '" + hit.car + "' is not in the line's cars");
         tick.hits.push_back(std::move(hit));
     }
     if (!tick.hits.empty() && !tick.ballLocation) return Refuse("trace", "a hit without a ball");
@@ -227,13 +231,12 @@ Checked<std::vector<TraceTick>> ParseTrace(std::string_view text, const std::str
     return ticks;
 }
 
-Checked<std::vector<TraceTick>> ReadTrace(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Refuse(path, std::string("cannot read the trace: ") + std::strerror(errno), RefusalKind::File);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return Refuse(path, "reading the trace failed", RefusalKind::File);
-    return ParseTrace(text.str(), path);
+Checked<TraceFile> ReadTrace(const std::string& path) {
+    Checked<InputText> input = ReadInputFile(path, kTraceInput);
+    if (!input) return input.refusal();
+    Checked<std::vector<TraceTick>> ticks = ParseTrace(input->text, path);
+    if (!ticks) return ticks.refusal();
+    return TraceFile{std::move(*ticks), std::move(input->claim)};
 }
 
 // [SECTION] playing -------------------------------------------------------------------------
@@ -276,9 +279,10 @@ TraceRecorder::~TraceRecorder() { (void)Close(); }
 
 MaybeRefused TraceRecorder::Open(const std::string& path) {
     (void)Close();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return Refuse(path, std::string("cannot write the trace: ") + std::strerror(errno), RefusalKind::File);
-    fd_ = fd;
+    Checked<OpenedOutput> output = OpenOutputFile(path, "the trace");
+    if (!output) return output.refusal();
+    fd_ = output->fd;
+    claim_ = std::move(output->claim);
     path_ = path;
     written_ = 0;
     return std::nullopt;
@@ -299,6 +303,7 @@ MaybeRefused TraceRecorder::Write(const TraceTick& tick) {
             }
             ::close(fd_);
             fd_ = -1;
+            claim_.Release();
             return Refuse(path_, "writing the trace failed: " + reason, RefusalKind::File);
         }
         done += size_t(n);
@@ -311,6 +316,7 @@ MaybeRefused TraceRecorder::Close() {
     if (fd_ < 0) return std::nullopt;
     const int result = ::close(fd_);
     fd_ = -1;
+    claim_.Release();
     if (result != 0) return Refuse(path_, std::string("closing the trace failed: ") + std::strerror(errno), RefusalKind::File);
     return std::nullopt;
 }

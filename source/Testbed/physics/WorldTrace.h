@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../host/OpenFiles.h"
 #include "../host/Refusal.h"
 #include "../host/World.h"
 #include "PhysicsWorld.h"
@@ -53,8 +54,18 @@ Checked<TraceTick> ParseTraceLine(std::string_view line);
 // A whole trace's text, named `name` in refusals: a line that does not parse, or whose time
 // goes backwards, refuses it as "NAME:LINE: reason". Blank lines are skipped.
 Checked<std::vector<TraceTick>> ParseTrace(std::string_view text, const std::string& name);
-// A whole trace file, read and parsed as above.
-Checked<std::vector<TraceTick>> ReadTrace(const std::string& path);
+
+// A trace read whole, with the claim that keeps it from being overwritten while it is held
+// (by a script line that plays it).
+struct TraceFile {
+    std::vector<TraceTick> ticks;
+    FileClaim claim;
+};
+
+// A whole trace file, read through the input gate (host/InputFiles.h: a regular file of at
+// most 256 MiB; refused otherwise, of kind File); a line that does not parse, or whose time
+// goes backwards, refuses the file as "FILE:LINE: reason" (ParseTrace).
+Checked<TraceFile> ReadTrace(const std::string& path);
 
 // Sets the world to a tick's state: the ball and each named car (placed when missing).
 MaybeRefused ApplyTick(World& world, const TraceTick& tick);
@@ -69,6 +80,8 @@ public:
     TraceRecorder(const TraceRecorder&) = delete;
     TraceRecorder& operator=(const TraceRecorder&) = delete;
 
+    // Opens through the output gate (host/OutputFiles.h): never over an input or another
+    // output of the run; a refusal is of kind File.
     MaybeRefused Open(const std::string& path);
     bool open() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
@@ -80,6 +93,7 @@ public:
 
 private:
     int fd_ = -1;
+    FileClaim claim_;
     std::string path_;
     int64_t written_ = 0;
 };

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "../host/OutputFiles.h"
 #include "RenderError.h"
 
 namespace testbed {
@@ -106,19 +107,8 @@ std::vector<std::uint8_t> EncodePng(const Image& image, PngSettings settings) {
 }
 
 MaybeRefused WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, const char* what) {
-    const auto refuse = [&](int error) {
-        return Refuse({}, std::string("cannot write ") + what + " '" + path.string() + "': " + std::strerror(error),
-                      RefusalKind::File);
-    };
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return refuse(errno);
-    // A full disk shows only when the buffered bytes go out, at the close.
-    const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
-    const int writeErrno = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (written != bytes.size()) return refuse(writeErrno);
-    if (!closed) return refuse(errno);
-    return {};
+    return WriteOutputFile(path.string(),
+                           std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), what);
 }
 
 MaybeRefused WritePng(const Image& image, const std::filesystem::path& path, PngSettings settings) {

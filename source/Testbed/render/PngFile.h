@@ -28,7 +28,8 @@ std::vector<std::uint8_t> EncodePng(const Image& image, PngSettings settings = {
 // the path and the reason: "cannot write PNG 'out/frame.png': No such file or directory".
 MaybeRefused WritePng(const Image& image, const std::filesystem::path& path, PngSettings settings = {});
 
-// Writes bytes to a file, replacing it; `what` names the kind of file in the refusal.
+// Writes bytes to a file, replacing it, through the output gate (host/OutputFiles.h): never
+// over an input or another output of the run; `what` names the kind of file in the refusal.
 MaybeRefused WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, const char* what);
 
 }  // namespace testbed

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../host/OutputFiles.h"
 #include "../host/Variables.h"
 
 namespace testbed {
@@ -260,10 +261,18 @@ DrawLogWriter::~DrawLogWriter() {
 }
 
 Checked<std::unique_ptr<DrawLogWriter>> DrawLogWriter::Open(const std::string& path) {
-    if (path == "-") return std::make_unique<DrawLogWriter>(STDOUT_FILENO, "standard output");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return Refuse("draw log " + path, std::string("cannot open: ") + std::strerror(errno), RefusalKind::File);
-    return std::make_unique<DrawLogWriter>(fd, path, true);
+    if (path == "-") {
+        Checked<FileClaim> claim = ClaimStandardOutput("the draw log");
+        if (!claim) return claim.refusal();
+        auto writer = std::make_unique<DrawLogWriter>(STDOUT_FILENO, "standard output");
+        writer->claim_ = std::move(*claim);
+        return writer;
+    }
+    Checked<OpenedOutput> output = OpenOutputFile(path, "the draw log");
+    if (!output) return output.refusal();
+    auto writer = std::make_unique<DrawLogWriter>(output->fd, path, true);
+    writer->claim_ = std::move(output->claim);
+    return writer;
 }
 
 MaybeRefused DrawLogWriter::Flush() {

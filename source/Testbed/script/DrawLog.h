@@ -18,6 +18,7 @@
 
 #include "../host/Journal.h"
 #include "../host/Numbers.h"
+#include "../host/OpenFiles.h"
 #include "../host/Refusal.h"
 
 namespace testbed {
@@ -43,7 +44,8 @@ public:
     DrawLogWriter(const DrawLogWriter&) = delete;
     DrawLogWriter& operator=(const DrawLogWriter&) = delete;
 
-    // Opens (creating or emptying) a log file, or takes standard output for "-".
+    // Opens (creating or emptying) a log file, or takes standard output for "-", through the
+    // output gate (host/OutputFiles.h): never over an input or another output of the run.
     static Checked<std::unique_ptr<DrawLogWriter>> Open(const std::string& path);
 
     void FrameStart(int frame, int64_t clockNs);
@@ -68,6 +70,7 @@ private:
     bool ownsFd_ = false;
     std::ostream* stream_ = nullptr;
     std::string name_;
+    FileClaim claim_;       // the log's file, while the writer holds it
     std::string pending_;   // whole records not yet handed to the output
     MaybeRefused failure_;
 };

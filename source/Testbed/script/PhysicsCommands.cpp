@@ -73,20 +73,29 @@ Checked<ScriptAction> ParseWorld(const Words& w) {
         const std::string target = w[2];
         return Act([target](Session& s) -> MaybeRefused {
             MaybeRefused refused = target == "off" ? s.play().StopRecording() : s.play().StartRecording(target);
-            if (refused) return LineRefusal(refused->Message());
-            return {};
+            if (!refused) return {};
+            // A trace that cannot be written keeps its kind: the run ends with exit status 2.
+            Refusal line = LineRefusal(refused->Message());
+            line.kind = refused->kind;
+            return line;
         });
     }
     if (w.size() == 3 && w[1] == "play") {
         auto trace = ReadTrace(w[2]);
         if (!trace) {
-            return LineRefusal(trace.refusal().Message());
+            // A file that cannot be read keeps its kind (exit status 2); a bad line in it is
+            // the script line's fault (exit status 1).
+            Refusal line = LineRefusal(trace.refusal().Message());
+            line.kind = trace.refusal().kind;
+            return line;
         }
-        auto ticks = std::make_shared<const std::vector<TraceTick>>(std::move(*trace));
-        return Act([ticks](Session& s) -> MaybeRefused {
+        // The line holds the trace, and its claim: while the script lives, no output of the
+        // run may overwrite the file it plays.
+        auto played = std::make_shared<const TraceFile>(std::move(*trace));
+        return Act([played](Session& s) -> MaybeRefused {
             if (s.host().world().state() == GameState::MainMenu)
                 return LineRefusal("a trace plays into a game: use 'game offline' first");
-            if (MaybeRefused refused = s.play().Play(*ticks, s.host().clock().Now()))
+            if (MaybeRefused refused = s.play().Play(played->ticks, s.host().clock().Now()))
                 return LineRefusal(refused->why);
             return {};
         });

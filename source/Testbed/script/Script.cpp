@@ -49,7 +49,8 @@ Checked<Script> Script::Parse(std::string_view text, const ScriptLanguage& langu
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         auto bad = [&](Refusal refusal) {
             refusal.line = number;
-            refusal.kind = RefusalKind::Line;
+            // A file the line names that cannot be read stays a file's refusal (exit status 2).
+            if (refusal.kind != RefusalKind::File) refusal.kind = RefusalKind::Line;
             found.push_back(std::move(refusal));
         };
 
@@ -85,6 +86,8 @@ Checked<Script> Script::Parse(std::string_view text, const ScriptLanguage& langu
     if (!found.empty()) {
         Refusal refusal = Refuse("script", std::to_string(found.size()) + " bad line(s); nothing was run");
         refusal.line = found.front().line;
+        if (std::any_of(found.begin(), found.end(), [](const Refusal& r) { return r.kind == RefusalKind::File; }))
+            refusal.kind = RefusalKind::File;
         refusal.parts = std::move(found);
         return refusal;
     }

@@ -3,8 +3,9 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "../host/InputFiles.h"
 
 namespace testbed {
 
@@ -48,8 +49,10 @@ std::string Join(const std::vector<float>& numbers) {
 }  // namespace
 
 Checked<std::vector<ReferenceCall>> ReadReferenceCalls(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) return Refuse(path, "cannot read it", RefusalKind::File);
+    // Through the input gate: a regular file of at most 256 MiB, refused by name otherwise.
+    const Checked<InputText> input = ReadInputFile(path, kReferenceInput);
+    if (!input) return input.refusal();
+    std::istringstream in(input->text);
     auto refuse = [&](int number, const std::string& why) {
         Refusal refusal = Refuse(path + ":" + std::to_string(number), why, RefusalKind::File);
         refusal.line = number;
