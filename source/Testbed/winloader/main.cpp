@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../check/CheckCatalog.h"
 #include "../check/Validator.h"
 #include "DrawComparison.h"
 #include "PeModule.h"
@@ -117,5 +118,7 @@ int main(int argc, char** argv) {
     g_checks = &checks;
     g_library = options.library;
     SetUnhandledExceptionFilter(ReportCrash);
-    return testbed::RunValidator(std::make_unique<testbed::PeModule>(), options, checks);
+    std::vector<std::string> order;
+    for (const testbed::CheckInfo& c : testbed::ChecksAt(testbed::CheckRunner::Pe, options.level)) order.push_back(c.name);
+    return testbed::RunValidator([] { return std::make_unique<testbed::PeModule>(); }, options, checks, order);
 }
