@@ -10,7 +10,8 @@
 #endif
 
 #if defined(TESTBED_ASAN_HEAP)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own count; declared here, as GCC ships no header for it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #elif defined(__GLIBC__)
 #include <malloc.h>
 #endif

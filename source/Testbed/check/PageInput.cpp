@@ -6,6 +6,7 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <set>
 
