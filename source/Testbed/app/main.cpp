@@ -66,20 +66,10 @@ int WholeNumber(const std::string& option, const std::string& text, int least) {
     return *n;
 }
 
-// A seed: a whole number from 0 to 4294967295, digits only.
-uint32_t Seed(const std::string& text) {
-    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoull(text) > 0xFFFFFFFFull)
-        throw CLI::ValidationError("--seed takes a whole number from 0 to 4294967295, not '" + text + "'");
-    return uint32_t(std::stoull(text));
-}
-
-// A whole number from `least` to `most`.
-int Within(const std::string& option, const std::string& text, int least, int most) {
-    const testbed::Checked<int> n = testbed::ParseInt(text);
-    if (!n || *n < least || *n > most)
-        throw CLI::ValidationError(option + " takes a whole number from " + std::to_string(least) + " to " +
-                                   std::to_string(most) + ", not '" + text + "'");
+// A number of the check's, read as the check reads it; a refusal is a bad command line.
+template <class T>
+T CheckNumber(const testbed::Checked<T>& n) {
+    if (!n) throw CLI::ValidationError(n.refusal().what + " " + n.refusal().why);
     return *n;
 }
 
@@ -203,21 +193,21 @@ int main(int argc, char** argv) {
             ->needs(check),
         app.add_option_function<std::string>(
                "--level",
-               [&](const std::string& n) { checkOptions.level = Within("--level", n, 1, testbed::kTopLevel); },
+               [&](const std::string& n) { checkOptions.level = CheckNumber(testbed::ParseCheckLevel(n)); },
                "with --check: how deep to check, 1 to " + std::to_string(testbed::kTopLevel) +
                    " (default 1); 2 adds load cycles and\nseeded worlds, 3 more of them and the page under "
                    "seeded input")
             ->type_name("N")
             ->needs(check),
         app.add_option_function<std::string>(
-               "--seed", [&](const std::string& n) { checkOptions.seed = Seed(n); },
+               "--seed", [&](const std::string& n) { checkOptions.seed = CheckNumber(testbed::ParseCheckSeed(n)); },
                "with --check: the seed of the worlds and the page's input (default " +
                    std::to_string(testbed::kDefaultSeed) + ")")
             ->type_name("N")
             ->needs(check),
         app.add_option_function<std::string>(
                "--timeout",
-               [&](const std::string& n) { checkOptions.timeoutSeconds = Within("--timeout", n, 1, 3600); },
+               [&](const std::string& n) { checkOptions.timeoutSeconds = CheckNumber(testbed::ParseCheckTimeout(n)); },
                "with --check: seconds each call into the plug-in (and the probe)\nmay take (default 5)")
             ->type_name("SECONDS")
             ->needs(check),

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "../host/Numbers.h"
+
 namespace testbed {
 
 namespace {
@@ -129,6 +131,36 @@ Checked<std::set<std::string>> ChooseChecks(CheckRunner runner, int level, const
     for (const CheckInfo& c : ChecksAt(runner, level))
         if (!chosen.count(c.name)) left.insert(c.name);
     return left;
+}
+
+namespace {
+
+Checked<int64_t> WholeNumber(const std::string& option, const std::string& text, int64_t least, int64_t most) {
+    const Checked<int64_t> n = ParseInteger(text, least, most);
+    if (!n)
+        return Usage(option, "takes a whole number from " + std::to_string(least) + " to " + std::to_string(most) +
+                                 ", not '" + text + "'");
+    return *n;
+}
+
+}  // namespace
+
+Checked<int> ParseCheckLevel(const std::string& text) {
+    const Checked<int64_t> n = WholeNumber("--level", text, 1, kTopLevel);
+    if (!n) return n.refusal();
+    return int(*n);
+}
+
+Checked<int> ParseCheckTimeout(const std::string& text) {
+    const Checked<int64_t> n = WholeNumber("--timeout", text, 1, 3600);
+    if (!n) return n.refusal();
+    return int(*n);
+}
+
+Checked<uint32_t> ParseCheckSeed(const std::string& text) {
+    const Checked<int64_t> n = WholeNumber("--seed", text, 0, 0xFFFFFFFFll);
+    if (!n) return n.refusal();
+    return uint32_t(*n);
 }
 
 }  // namespace testbed

@@ -3,6 +3,7 @@
 // the set of checks to leave out, or refused as a bad command line.
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,5 +34,12 @@ std::vector<CheckInfo> ChecksAt(CheckRunner runner, int level);
 // one needs. With --only, what the chosen checks need runs too.
 Checked<std::set<std::string>> ChooseChecks(CheckRunner runner, int level, const std::vector<std::string>& only,
                                             const std::vector<std::string>& skip);
+
+// The check's numbers as the command line gives them, refused (RefusalKind::Usage) with the
+// option and the range: --level 1 to kTopLevel, --timeout 1 to 3600 seconds, --seed 0 to
+// 4294967295.
+Checked<int> ParseCheckLevel(const std::string& text);
+Checked<int> ParseCheckTimeout(const std::string& text);
+Checked<uint32_t> ParseCheckSeed(const std::string& text);
 
 }  // namespace testbed
