@@ -55,7 +55,8 @@ std::string StateOf(const std::string& output, const std::string& check) {
     return state;
 }
 
-// Each way of taking the process down, in each entry point: the check that was running fails
+// Each way of taking the process down (exit runs the process's exit handlers, _exit none), in
+// each entry point: the check that was running fails
 // with the cause, the verdict says so, the exit status is 1 and the report (an old one was
 // there before) says so too. The hangs wait out a one-second watchdog.
 TEST(CheckIsolation, APluginThatTakesTheProcessDownFailsTheRunningCheckWithTheCause) {
@@ -70,6 +71,7 @@ TEST(CheckIsolation, APluginThatTakesTheProcessDownFailsTheRunningCheckWithTheCa
     } ways[] = {{"fault", "crashed with signal SIGSEGV (Segmentation fault)"},
                 {"abort", "crashed with signal SIGABRT (Aborted)"},
                 {"exit", "the plug-in ended the process with status 0"},
+                {"_exit", "the plug-in ended the process with status 0"},
                 {"hang", "no answer in 1 s"}};
     const std::string report = Report("down");
     for (const auto& way : ways) {

@@ -246,16 +246,4 @@ int FinishValidation(const ValidatorOptions& options, CheckList& checks, const s
     return status;
 }
 
-int RunValidator(const ModuleFactory& modules, const ValidatorOptions& options, CheckList& checks,
-                 const std::vector<std::string>& order) {
-    checks.SetSkipped(options.skipped);
-    checks.SetObserver([](const CheckResult& r) {
-        PrintCheck(stdout, r);
-        std::fflush(stdout);
-    });
-    PrintValidatorHeader(options);
-    RunPluginChecks(modules, options, checks);
-    return FinishValidation(options, checks, order);
-}
-
 }  // namespace testbed

@@ -3,8 +3,8 @@
 // (CheckScene.h), the settings page, the host's rules (sides, handles), the deeper levels'
 // work (seeded worlds, the page under seeded input, load cycles), then the lifecycle's
 // unload. Every check is printed as it finishes, and one verdict line closes the run.
-// `testbed --check` runs the plug-in's side in a child process (IsolatedCheck.h) and only
-// the verdict and the report here.
+// `testbed --check` runs the plug-in's side in a child process (IsolatedCheck.h) and the
+// verdict and the report in its own; the Windows loader runs both in its one process.
 #pragma once
 
 #include <cstdint>
@@ -62,9 +62,5 @@ void RunPluginChecks(const ModuleFactory& modules, const ValidatorOptions& optio
 // skipped, in order; then the verdict is printed and the report written. Returns the exit
 // status: 0 when all passed, 1 when one failed, 2 when the report could not be written.
 int FinishValidation(const ValidatorOptions& options, CheckList& checks, const std::vector<std::string>& order);
-
-// The whole run in this process: header, the plug-in's side, the verdict and the report.
-int RunValidator(const ModuleFactory& modules, const ValidatorOptions& options, CheckList& checks,
-                 const std::vector<std::string>& order);
 
 }  // namespace testbed
