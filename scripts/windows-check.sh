@@ -2,7 +2,8 @@
 # Builds the Windows module (Orbwick.dll) with mingw-w64 and proves its Windows form under
 # Wine: the export table and imports, loading through the exported record, one frame drawn
 # exactly as the Linux build draws it, and unloading; that the Windows loader runs the
-# same lifecycle checks, in the same order, as `testbed --check` on libOrbwick.so; and that
+# same lifecycle checks, in the same order, as `testbed --check` on libOrbwick.so at the
+# same level, and passes its deepest level (seeded worlds, 100 loads and unloads); and that
 # a library whose record speaks the wrong API version is refused by both loaders under the
 # same check name. Exits non-zero on any failure.
 set -euo pipefail
@@ -142,9 +143,12 @@ else
   touch "$prefix/.orbwick-ready"
 fi
 
-step "winloader Orbwick.dll under Wine"
+# Level 2: the deepest level at which both loaders run the same checks (the top level adds
+# the settings page's seeded input on Linux, where the page is built for it).
+level=2
+step "winloader Orbwick.dll under Wine (level $level)"
 set +e
-output="$(timeout 300 "$wine" "$bin/winloader.exe" "$bin/Orbwick.dll" --expect-draw "$reference" 2>&1)"
+output="$(timeout 300 "$wine" "$bin/winloader.exe" "$bin/Orbwick.dll" --expect-draw "$reference" --level $level 2>&1)"
 status=$?
 set -e
 echo "$output"
@@ -155,17 +159,36 @@ grep -q '\[pass\] frame .*all [0-9]* canvas calls match the reference' <<<"$outp
 grep -q '\[pass\] settings ' <<<"$output" || fail "the settings page was not drawn"
 
 # The lifecycle's checks (from 'open' on; the ELF side adds its file checks in front) carry
-# the same names in the same order on both sides.
-check_names() { sed -n 's/^  \[\(pass\|warn\|FAIL\)\] \([^ ]*\).*/\2/p' | sed -n '/^open$/,$p'; }
+# the same names in the same order on both sides, skipped ones included.
+check_names() { sed -n 's/^  \[\(pass\|warn\|FAIL\|skip\)\] \([^ ]*\).*/\2/p' | sed -n '/^open$/,$p'; }
 windows_checks="$(check_names <<<"$output")"
-linux_output="$(build/default/bin/testbed --check build/default/bin/libOrbwick.so 2>&1)" ||
+linux_output="$(build/default/bin/testbed --check build/default/bin/libOrbwick.so --level $level 2>&1)" ||
   fail "testbed --check refused libOrbwick.so: $linux_output"
 linux_checks="$(check_names <<<"$linux_output")"
 if [[ "$windows_checks" != "$linux_checks" ]]; then
   diff <(echo "$linux_checks") <(echo "$windows_checks") >&2 || true
   fail "the Windows loader's lifecycle checks differ from testbed --check's (< Linux, > Windows)"
 fi
-echo "lifecycle checks, the same on both sides: $(echo $windows_checks)"
+echo "lifecycle checks at level $level, the same on both sides: $(echo $windows_checks)"
+
+step "winloader Orbwick.dll under Wine at the top level"
+set +e
+output="$(timeout 300 "$wine" "$bin/winloader.exe" "$bin/Orbwick.dll" --level 3 2>&1)"
+status=$?
+set -e
+echo "$output" | grep -v '^         console:'
+((status == 0)) || fail "the Windows loader rejected Orbwick.dll at the top level (exit $status)"
+grep -q '^  \[pass\] cycles .*100 loads and unloads' <<<"$output" || fail "the top level ran no 100 load cycles"
+grep -q '^  \[pass\] worlds .*250 worlds' <<<"$output" || fail "the top level ran no seeded worlds"
+
+step "winloader skips what it is told to skip"
+set +e
+output="$(timeout 300 "$wine" "$bin/winloader.exe" "$bin/Orbwick.dll" --skip frame,settings 2>&1)"
+status=$?
+set -e
+((status == 0)) || fail "the Windows loader failed with --skip frame,settings (exit $status): $output"
+[[ "$(sed -n 's/^  \[skip\] \([^ ]*\).*/\1/p' <<<"$output" | xargs)" == "frame settings" ]] ||
+  fail "the Windows loader did not print frame and settings as [skip]: $output"
 
 step "winloader refuses a record with the wrong API version"
 reason="api-version: the record speaks API version 94; this host speaks 95"

@@ -176,6 +176,7 @@ TEST(TestbedProgram, HelpListsTheOptionsAndTheExitStatuses) {
          {"usage: testbed [OPTIONS] SCRIPT", "--log FILE", "--calls", "--plugins DIR", "--echo", "--render DIR",
           "--png-every N", "--no-animation", "--sheet LIST", "--window ", "--window-frames N",
           "--window-screenshot FILE", "--window-keys LIST", "--commands", "--check LIBRARY", "--report FILE",
+          "--level N", "--seed N", "--timeout SECONDS", "--only NAMES", "--skip NAMES",
           "--help", "Exit status: 0 when every line ran, 1 when a line was refused",
           "2 for a bad command line"}) {
         EXPECT_NE(help.find(expected), std::string::npos) << expected << "\n" << help;

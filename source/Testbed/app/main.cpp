@@ -3,6 +3,7 @@
 // or the live window.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -12,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "../check/CheckCatalog.h"
 #include "../check/CheckCommand.h"
+#include "../check/IsolatedCheck.h"
 #include "../host/Numbers.h"
 #include "HeadlessRun.h"
 #include "RunOptions.h"
@@ -24,7 +27,8 @@ namespace {
 
 constexpr const char* kDescription =
     "usage: testbed [OPTIONS] SCRIPT\n"
-    "       testbed --check LIBRARY [--report FILE]\n"
+    "       testbed --check LIBRARY [--report FILE] [--level N] [--seed N] [--timeout SECONDS]\n"
+    "                               [--only NAMES | --skip NAMES]\n"
     "\n"
     "Runs a console script in the testbed host: plug-ins are loaded from their library files\n"
     "through their exported record, the world and the virtual clock are driven frame by frame,\n"
@@ -59,6 +63,13 @@ int WholeNumber(const std::string& option, const std::string& text, int least) {
     if (!n || *n < least)
         throw CLI::ValidationError(option + " takes a whole number from " + std::to_string(least) + ", not '" +
                                    text + "'");
+    return *n;
+}
+
+// A number of the check's, read as the check reads it; a refusal is a bad command line.
+template <class T>
+T CheckNumber(const testbed::Checked<T>& n) {
+    if (!n) throw CLI::ValidationError(n.refusal().what + " " + n.refusal().why);
     return *n;
 }
 
@@ -109,10 +120,13 @@ int ListCommands(const testbed::SessionOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The check's own child process: started by --check, never by a user.
+    if (argc > 1 && std::string(argv[1]) == testbed::kIsolatedCheckMode) return testbed::RunIsolatedCheck(argc, argv);
+
     testbed::RunOptions run;
     run.session.pluginDir = ProgramFolder();
     bool commands = false;
-    std::string checkLibrary, reportPath;
+    testbed::CheckCommandOptions checkOptions;
 
     CLI::App app(kDescription, "testbed");
     app.footer(kExitStatus);
@@ -168,18 +182,53 @@ int main(int argc, char** argv) {
         ->needs(window);
     app.add_flag("--commands", commands, "list the script commands and exit");
     CLI::Option* check =
-        app.add_option("--check", checkLibrary,
+        app.add_option("--check", checkOptions.library,
                        "check a plug-in library as a validator does, then exit 0 (all passed)\n"
                        "or 1: load, one frame, the settings page, the host's rules (sides,\n"
-                       "handles), unload")
+                       "handles), unload; every call into the plug-in in a child process")
             ->type_name("LIBRARY");
-    app.add_option("--report", reportPath, "with --check: also write the checks as JSON to FILE")
-        ->type_name("FILE")
-        ->needs(check);
+    const std::vector<CLI::Option*> checkOptionList = {
+        app.add_option("--report", checkOptions.reportPath, "with --check: also write the checks as JSON to FILE")
+            ->type_name("FILE")
+            ->needs(check),
+        app.add_option_function<std::string>(
+               "--level",
+               [&](const std::string& n) { checkOptions.level = CheckNumber(testbed::ParseCheckLevel(n)); },
+               "with --check: how deep to check, 1 to " + std::to_string(testbed::kTopLevel) +
+                   " (default 1); 2 adds load cycles and\nseeded worlds, 3 more of them and the page under "
+                   "seeded input")
+            ->type_name("N")
+            ->needs(check),
+        app.add_option_function<std::string>(
+               "--seed", [&](const std::string& n) { checkOptions.seed = CheckNumber(testbed::ParseCheckSeed(n)); },
+               "with --check: the seed of the worlds and the page's input (default " +
+                   std::to_string(testbed::kDefaultSeed) + ")")
+            ->type_name("N")
+            ->needs(check),
+        app.add_option_function<std::string>(
+               "--timeout",
+               [&](const std::string& n) { checkOptions.timeoutSeconds = CheckNumber(testbed::ParseCheckTimeout(n)); },
+               "with --check: seconds each call into the plug-in (and the probe)\nmay take (default 5)")
+            ->type_name("SECONDS")
+            ->needs(check),
+        app.add_option_function<std::string>(
+               "--only", [&](const std::string& list) { checkOptions.only = Items(list); },
+               "with --check: run only these checks (and what they need)")
+            ->type_name("NAMES")
+            ->needs(check),
+        app.add_option_function<std::string>(
+               "--skip", [&](const std::string& list) { checkOptions.skip = Items(list); },
+               "with --check: leave these checks out (printed as [skip])")
+            ->type_name("NAMES")
+            ->needs(check),
+    };
+    checkOptionList[4]->excludes(checkOptionList[5]);
     // A check runs on its own: nothing of a script run goes with it.
-    for (CLI::Option* option : app.get_options())
-        if (option != check && option->get_name() != "--report" && option->get_name() != "--help")
-            check->excludes(option);
+    for (CLI::Option* option : app.get_options()) {
+        const bool ofTheCheck =
+            std::find(checkOptionList.begin(), checkOptionList.end(), option) != checkOptionList.end();
+        if (option != check && !ofTheCheck && option->get_name() != "--help") check->excludes(option);
+    }
 
     try {
         app.parse(argc, argv);
@@ -191,7 +240,7 @@ int main(int argc, char** argv) {
         return 2;  // a bad command line, whatever CLI11 would have said
     }
 
-    if (check->count() > 0) return testbed::RunCheckCommand(checkLibrary, reportPath);
+    if (check->count() > 0) return testbed::RunCheckCommand(checkOptions);
     if (commands) return ListCommands(run.session);
     if (run.scriptPath.empty()) {
         std::fputs(app.help().c_str(), stderr);

@@ -1,61 +1,128 @@
-// `testbed --check LIBRARY [--report FILE]`: loads a plug-in library through its record,
-// loads and unloads the plug-in, draws one frame of a fixed scene and its settings page,
-// and prints the named checks with one verdict, as the Windows loader does for a DLL.
+// `testbed --check`: the file checks and the probe in this process, which never maps the
+// library; the plug-in's side (every call into its code) in a child process that reports
+// over a pipe, under a watchdog restarted by each step it reports. This process alone
+// prints the checks, gives the verdict and writes the report, however the child ended.
 #include "CheckCommand.h"
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <memory>
-#include <string>
+#include <filesystem>
 
-#include "../loader/ElfModule.h"
-#include "Validator.h"
+#include "../loader/ElfFileCheck.h"
+#include "../loader/ElfSymbolCheck.h"
+#include "../loader/HelperProcess.h"
+#include "../loader/LibraryProbe.h"
+#include "CheckCatalog.h"
+#include "CheckChannel.h"
+#include "IsolatedCheck.h"
 
 namespace testbed {
 
 namespace {
 
-const CheckList* g_checks = nullptr;
-
-void Say(const char* text) {
-    if (write(STDOUT_FILENO, text, std::strlen(text)) < 0) return;
+void SkipEach(CheckList& checks, std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        if (checks.Skips(name)) checks.Skip(name);
 }
 
-// A crash inside the plug-in is a failed check with the signal as its reason, named after
-// the check that was running, not a bare core dump.
-void ReportCrash(int signal) {
-    const char* running = g_checks ? g_checks->current().c_str() : "start";
-    const char* name = sigabbrev_np(signal);
-    Say("  [FAIL] ");
-    Say(running);
-    Say(" crashed with signal SIG");
-    Say(name ? name : "?");
-    Say("\nverdict: FAIL - ");
-    Say(running);
-    Say(": crashed with signal SIG");
-    Say(name ? name : "?");
-    Say("\n");
-    _exit(1);
+// The ELF file's checks and the probe, as ElfModule::CheckFile runs them, each left out
+// where the user chose so. False when one failed.
+bool RunFileChecks(const std::string& path, CheckList& checks) {
+    // file, format and truncated are read in one pass and skipped together (CheckCatalog).
+    if (checks.Skips("file"))
+        SkipEach(checks, {"file", "format", "truncated"});
+    else if (CheckElfLibraryFile(path, checks))
+        return false;
+    if (checks.Skips("symbols"))
+        checks.Skip("symbols");
+    else if (CheckElfSymbols(path, checks))
+        return false;
+    if (checks.Skips("probe"))
+        checks.Skip("probe");
+    else if (ProbeLibrary(path, checks))
+        return false;
+    return true;
+}
+
+std::string ThisProgram() {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? "testbed" : self.string();
+}
+
+// Starts the plug-in's side and records what it reports; when it ended before it was done,
+// the check and the call that were running fail with how it ended.
+void RunPluginSide(const ValidatorOptions& options, CheckList& checks) {
+    Checked<HelperProcess> child = HelperProcess::Start(
+        IsolatedCheckArguments(ThisProgram(), options.library, options.level, options.seed, options.skipped),
+        {kCheckChannelDescriptor});
+    if (!child) {
+        checks.Fail("open", "cannot start the check's child process: " + child.refusal().why);
+        return;
+    }
+    std::string pending, running = "open", call;
+    bool done = false;
+    child->Read(options.timeoutSeconds, true, [&](size_t, std::string_view bytes) {
+        pending.append(bytes);
+        for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+            const std::optional<ChannelMessage> message = ReadMessage(pending.substr(0, end));
+            if (!message) continue;
+            if (message->kind == "begin" && !message->fields.empty()) {
+                running = message->fields[0];
+                call.clear();
+            } else if (message->kind == "call" && message->fields.size() == 2) {
+                running = message->fields[0];
+                call = message->fields[1];
+            } else if (message->kind == "console" && !message->fields.empty()) {
+                std::printf("         console: %s\n", message->fields[0].c_str());
+            } else if (message->kind == "done") {
+                done = true;
+            } else if (std::optional<CheckResult> result = ResultOf(*message)) {
+                checks.Record(std::move(*result));
+                call.clear();
+            }
+        }
+    });
+    const HelperEnd end = child->Wait();
+    if (done && end.kind == HelperEnd::Kind::Exited && end.status == 0) return;
+    std::string where = call.empty() ? running : call;
+    if (done) where = "after the last check, as the process ended";
+    checks.Fail(running, where + ": " + PluginEndCause(end));
 }
 
 }  // namespace
 
-int RunCheckCommand(const std::string& library, const std::string& reportPath) {
+int RunCheckCommand(const CheckCommandOptions& command) {
+    const Checked<std::set<std::string>> skipped =
+        ChooseChecks(CheckRunner::Elf, command.level, command.only, command.skip);
+    if (!skipped) {
+        std::fprintf(stderr, "testbed: %s (see --help)\n", skipped.refusal().Message().c_str());
+        return 2;
+    }
     ValidatorOptions options;
     options.program = "testbed --check";
-    options.library = library;
-    options.reportPath = reportPath;
+    options.library = command.library;
+    options.reportPath = command.reportPath;
+    options.level = command.level;
+    options.seed = command.seed;
+    options.timeoutSeconds = command.timeoutSeconds;
+    options.skipped = *skipped;
+    SetProbeTimeoutSeconds(command.timeoutSeconds);
+
+    const Checked<FileClaim> started = StartValidation(options);
+    if (!started) return started.refusal().ExitStatus();
+
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     CheckList checks;
-    g_checks = &checks;
-    for (int number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) std::signal(number, ReportCrash);
-    const int status = RunValidator(std::make_unique<ElfModule>(), options, checks);
-    g_checks = nullptr;
-    return status;
+    checks.SetSkipped(options.skipped);
+    checks.SetObserver([](const CheckResult& r) {
+        PrintCheck(stdout, r);
+        std::fflush(stdout);
+    });
+    PrintValidatorHeader(options);
+    if (RunFileChecks(options.library, checks) && !checks.Skips("open")) RunPluginSide(options, checks);
+    std::vector<std::string> order;
+    for (const CheckInfo& c : ChecksAt(CheckRunner::Elf, options.level)) order.push_back(c.name);
+    return FinishValidation(options, checks, order);
 }
 
 }  // namespace testbed

@@ -1,13 +1,29 @@
-// `testbed --check LIBRARY [--report FILE]`: the testbed as a plug-in validator.
+// `testbed --check LIBRARY [--report FILE] [--level N] [--seed N] [--timeout SECONDS]
+// [--only NAMES | --skip NAMES]`: the testbed as a plug-in validator.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "Validator.h"
 
 namespace testbed {
 
-// Checks the library, printing every check and the verdict; with `reportPath`, writes the
-// JSON report too. Returns the exit status: 0 all passed, 1 a check failed, 2 the report
-// could not be written.
-int RunCheckCommand(const std::string& library, const std::string& reportPath);
+struct CheckCommandOptions {
+    std::string library;
+    std::string reportPath;           // empty: no report
+    int level = 1;
+    uint32_t seed = kDefaultSeed;
+    int timeoutSeconds = 5;           // each call into the plug-in, and the probe
+    std::vector<std::string> only;    // check names; at most one of only and skip
+    std::vector<std::string> skip;
+};
+
+// Checks the library: the file checks and the probe here, the plug-in's side in a child
+// process under a watchdog; prints every check and the verdict, and with a report path
+// writes the JSON report. Returns the exit status: 0 all passed, 1 a check failed, 2 a bad
+// choice of checks or a report that could not be written.
+int RunCheckCommand(const CheckCommandOptions& options);
 
 }  // namespace testbed

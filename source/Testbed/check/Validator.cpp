@@ -1,5 +1,5 @@
 // The validator's run of one plug-in library: lifecycle, a fixed frame, the settings page,
-// the host's rules.
+// the host's rules, the deeper levels' work; the verdict and the report.
 #include "Validator.h"
 
 #include <imgui.h>
@@ -15,6 +15,8 @@
 #include "../host/OutputFiles.h"
 #include "../loader/Lifecycle.h"
 #include "CheckScene.h"
+#include "LoadCycles.h"
+#include "SeededWorlds.h"
 
 namespace testbed {
 
@@ -55,6 +57,7 @@ MaybeRefused CheckFrame(Host& host, const ValidatorOptions& options, CheckList& 
     checks.Begin("frame");
     StageCheckScene(host);
     host.journal().Clear();
+    checks.Calling("a frame (the ball-hit hook, the drawables)");
     RunFrameStep(host, kDefaultFrameStepNs);
     // An exception out of the touch's hook or the drawable fails the frame with what was thrown.
     if (std::optional<PluginFault> fault = host.TakeFault()) return checks.Fail("frame", fault->Message());
@@ -97,7 +100,11 @@ MaybeRefused CheckSettingsPage(Host& host, const LoadedPlugin& loaded, CheckList
     // The page is drawn on the UI side, as the host draws it.
     const SideScope ui(Side::Ui, loaded.pluginId);
     auto page = std::dynamic_pointer_cast<BakkesMod::Plugin::PluginSettingsWindow>(loaded.plugin);
-    if (!page) return checks.Fail("settings", "the plug-in object has no settings side (PluginSettingsWindow)");
+    // A settings page is the plug-in's choice in this host, not a duty.
+    if (!page) {
+        checks.Skip("settings", "the plug-in has no settings page (PluginSettingsWindow), which this host allows");
+        return std::nullopt;
+    }
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGuiContext* context = ImGui::CreateContext();
     ImGui::SetCurrentContext(context);
@@ -109,6 +116,7 @@ MaybeRefused CheckSettingsPage(Host& host, const LoadedPlugin& loaded, CheckList
     int width = 0, height = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
 
+    checks.Calling("the settings page");
     page->UseUiContext(reinterpret_cast<uintptr_t>(context));
     const int empty = SettingsFrameVertices(host, loaded.pluginId, nullptr);
     const int withPage = SettingsFrameVertices(host, loaded.pluginId, page.get());
@@ -153,51 +161,91 @@ MaybeRefused CheckRule(Host& host, const LoadedPlugin& loaded, Violation::Kind r
 // drawable call. One more frame first runs the work the frame and the page handed to
 // Execute, so what that work does is checked too.
 void CheckHostRules(Host& host, const LoadedPlugin& loaded, CheckList& checks) {
+    checks.Calling("a frame (the work handed to Execute)");
     RunFrameStep(host, kDefaultFrameStepNs);
-    CheckRule(host, loaded, Violation::Kind::Side, "sides",
-              "no game-side operation (world, canvas, hooks, drawables) was called from the UI side", checks);
-    CheckRule(host, loaded, Violation::Kind::Handle, "handles",
-              "the canvas was used only during its drawable call", checks);
+    if (checks.Skips("sides"))
+        checks.Skip("sides");
+    else
+        CheckRule(host, loaded, Violation::Kind::Side, "sides",
+                  "no game-side operation (world, canvas, hooks, drawables) was called from the UI side", checks);
+    if (checks.Skips("handles"))
+        checks.Skip("handles");
+    else
+        CheckRule(host, loaded, Violation::Kind::Handle, "handles", "the canvas was used only during its drawable call",
+                  checks);
 }
+
+void PrintConsoleLine(const std::string& line) { std::printf("         console: %s\n", line.c_str()); }
 
 }  // namespace
 
-int RunValidator(std::unique_ptr<Module> module, const ValidatorOptions& options, CheckList& checks) {
-    checks.SetObserver([](const CheckResult& r) {
-        PrintCheck(stdout, r);
-        std::fflush(stdout);
-    });
-    // The library is claimed as the check's input for the whole check, and an old report is
-    // removed before the check starts, so a report over the library (or any input) is refused
-    // first and no old report outlives a check that fails or crashes.
+Checked<FileClaim> StartValidation(const ValidatorOptions& options) {
     const std::string& libraryPath = options.path.empty() ? options.library : options.path;
-    const FileClaim libraryClaim = [&] {
-        const Checked<InputFile> library = OpenInputFile(libraryPath, kLibraryInput);
-        return library ? library->claim() : FileClaim();  // its own check says why it is no file
-    }();
+    const Checked<InputFile> library = OpenInputFile(libraryPath, kLibraryInput);
+    FileClaim claim = library ? library->claim() : FileClaim();  // its own check says why it is no file
     if (!options.reportPath.empty()) {
         if (MaybeRefused refused = RemoveOldOutput(options.reportPath, "the report")) {
             std::fprintf(stderr, "%s: %s\n", options.program.c_str(), refused->Message().c_str());
-            return 2;
+            return *refused;
         }
     }
+    return claim;
+}
+
+void PrintValidatorHeader(const ValidatorOptions& options) {
     std::printf("%s: %s\n", options.program.c_str(), options.library.c_str());
+    std::printf("level %d, seed %u, %d s for each call into the plug-in\n", options.level, unsigned(options.seed),
+                options.timeoutSeconds);
+    std::fflush(stdout);
+}
+
+void RunPluginChecks(const ModuleFactory& modules, const ValidatorOptions& options, CheckList& checks) {
+    const std::string& path = options.path.empty() ? options.library : options.path;
+    bool unloadedWell = false;
     {
         Host host;
-        host.SetConsoleSink([](const std::string& line) { std::printf("         console: %s\n", line.c_str()); });
+        host.SetConsoleSink(options.console ? options.console : PrintConsoleLine);
         host.clock().SetVirtual(kDefaultClockStartNs);
 
-        const std::string& path = options.path.empty() ? options.library : options.path;
-        auto loaded = LoadPlugin(host, std::move(module), path, checks);
+        auto loaded = LoadPlugin(host, modules(), path, checks);
         if (loaded) {
             // The frame and the page only tell something about a plug-in that loaded;
             // unloading always runs, so a failed frame still shows whether it leaves cleanly.
-            if (!CheckFrame(host, options, checks)) CheckSettingsPage(host, **loaded, checks);
+            bool drew = false;
+            if (checks.Skips("frame")) {
+                checks.Skip("frame");
+                drew = true;
+            } else {
+                drew = !CheckFrame(host, options, checks);
+            }
+            if (drew && checks.Skips("settings"))
+                checks.Skip("settings");
+            else if (drew)
+                CheckSettingsPage(host, **loaded, checks);
             CheckHostRules(host, **loaded, checks);
-            UnloadPlugin(host, std::move(*loaded), checks);
+            if (options.level >= 2 && !checks.failed()) {
+                if (checks.Skips("worlds"))
+                    checks.Skip("worlds");
+                else
+                    CheckSeededWorlds(host, **loaded, options, checks);
+            }
+            if (options.pageChecks && !checks.failed())
+                options.pageChecks(host, **loaded, options, checks);
+            unloadedWell = !UnloadPlugin(host, std::move(*loaded), checks);
         }
         host.SetConsoleSink({});
     }
+    if (options.level >= 2 && unloadedWell && !checks.failed()) {
+        if (checks.Skips("cycles"))
+            checks.Skip("cycles");
+        else
+            CheckLoadCycles(modules, path, options, checks);
+    }
+}
+
+int FinishValidation(const ValidatorOptions& options, CheckList& checks, const std::vector<std::string>& order) {
+    for (const std::string& name : order)
+        if (options.skipped.count(name) && !checks.Has(name)) checks.Skip(name);
     const int status = PrintVerdict(stdout, options.library, checks);
     if (!options.reportPath.empty()) {
         if (MaybeRefused refused = ReplaceOutputFile(options.reportPath, JsonReport(options.library, checks), "the report")) {

@@ -3,9 +3,32 @@
 
 namespace testbed {
 
-void CheckList::Add(CheckResult result) {
+void CheckList::Begin(std::string name) {
+    current_ = std::move(name);
+    since_ = std::chrono::steady_clock::now();
+    if (progress_) progress_(current_, "");
+}
+
+void CheckList::Calling(const std::string& what) {
+    if (progress_) progress_(current_, what);
+}
+
+void CheckList::Add(CheckResult result, bool timed) {
+    if (timed) {
+        // A check's time runs from its Begin, or from the check before it where it has none.
+        const auto now = std::chrono::steady_clock::now();
+        result.ms = std::chrono::duration<double, std::milli>(now - since_).count();
+        since_ = now;
+    }
     results_.push_back(std::move(result));
     if (observer_) observer_(results_.back());
+}
+
+void CheckList::Skip(const std::string& name, std::string why) {
+    CheckResult result{name, false, std::move(why)};
+    result.skipped = true;
+    since_ = std::chrono::steady_clock::now();
+    Add(std::move(result));
 }
 
 void CheckList::Pass(const std::string& name, std::string detail) {
@@ -23,8 +46,20 @@ Refusal CheckList::Fail(const std::string& name, std::string reason) {
 
 const CheckResult* CheckList::firstFailure() const {
     for (const CheckResult& r : results_)
-        if (!r.passed) return &r;
+        if (!r.passed && !r.skipped) return &r;
     return nullptr;
+}
+
+size_t CheckList::passed() const {
+    size_t count = 0;
+    for (const CheckResult& r : results_) count += r.passed;
+    return count;
+}
+
+bool CheckList::Has(const std::string& name) const {
+    for (const CheckResult& r : results_)
+        if (r.name == name) return true;
+    return false;
 }
 
 size_t CheckList::warnings() const {
@@ -34,8 +69,12 @@ size_t CheckList::warnings() const {
 }
 
 void PrintCheck(std::FILE* out, const CheckResult& result) {
+    if (result.skipped) {
+        std::fprintf(out, "  [skip] %-13s %s\n", result.name.c_str(), result.detail.c_str());
+        return;
+    }
     const char* state = !result.passed ? "FAIL" : result.warning ? "warn" : "pass";
-    std::fprintf(out, "  [%s] %-13s %s\n", state, result.name.c_str(), result.detail.c_str());
+    std::fprintf(out, "  [%s] %-13s %s (%.1f ms)\n", state, result.name.c_str(), result.detail.c_str(), result.ms);
 }
 
 int PrintVerdict(std::FILE* out, const std::string& library, const CheckList& checks) {
@@ -50,8 +89,13 @@ int PrintVerdict(std::FILE* out, const std::string& library, const CheckList& ch
     if (!warned.empty())
         warned = ", " + std::to_string(checks.warnings()) +
                  (checks.warnings() == 1 ? " with a warning: " : " with warnings: ") + warned;
-    std::fprintf(out, "verdict: PASS - %s: all %zu checks passed%s\n", library.c_str(),
-                 checks.results().size(), warned.c_str());
+    std::string skipped;
+    size_t skips = 0;
+    for (const CheckResult& r : checks.results())
+        if (r.skipped) skipped += (skips++ == 0 ? "" : ", ") + r.name;
+    if (skips > 0) skipped = "; " + std::to_string(skips) + " skipped: " + skipped;
+    std::fprintf(out, "verdict: PASS - %s: all %zu checks passed%s%s\n", library.c_str(), checks.passed(),
+                 warned.c_str(), skipped.c_str());
     return 0;
 }
 
@@ -76,18 +120,28 @@ std::string Json(const std::string& text) {
     return out + "\"";
 }
 
+std::string Milliseconds(double ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", ms);
+    return text;
+}
+
 }  // namespace
 
 std::string JsonReport(const std::string& library, const CheckList& checks) {
+    size_t skipped = 0;
+    for (const CheckResult& r : checks.results()) skipped += r.skipped;
     std::string out = "{\"library\":" + Json(library) + ",\"verdict\":" +
                       (checks.failed() ? "\"fail\"" : "\"pass\"") +
-                      ",\"warnings\":" + std::to_string(checks.warnings()) + ",\"checks\":[";
+                      ",\"warnings\":" + std::to_string(checks.warnings()) +
+                      ",\"skipped\":" + std::to_string(skipped) + ",\"checks\":[";
     bool first = true;
     for (const CheckResult& r : checks.results()) {
         out += first ? "" : ",";
         first = false;
         out += "{\"name\":" + Json(r.name) + ",\"passed\":" + (r.passed ? "true" : "false") +
-               ",\"warning\":" + (r.warning ? "true" : "false") + ",\"detail\":" + Json(r.detail) + "}";
+               ",\"warning\":" + (r.warning ? "true" : "false") + ",\"skipped\":" + (r.skipped ? "true" : "false") +
+               ",\"ms\":" + Milliseconds(r.ms) + ",\"detail\":" + Json(r.detail) + "}";
     }
     return out + "]}\n";
 }

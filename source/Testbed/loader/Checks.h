@@ -1,10 +1,13 @@
 // Named checks of one plug-in library, as a plug-in validator reports them: every check
-// has a name, passes with a detail (or with a warning) or fails with a reason, and one
-// verdict closes the run. Warnings never change the verdict.
+// has a name, passes with a detail (or with a warning), fails with a reason or is skipped
+// because the user left it out, and one verdict closes the run. Warnings never change the
+// verdict; a skipped check is never counted as passed.
 #pragma once
 
 #include <cstdio>
+#include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,8 @@ struct CheckResult {
     bool passed = false;
     std::string detail;   // what was seen when it passed, or why it failed
     bool warning = false; // passed, with something a reviewer would want to know (in detail)
+    bool skipped = false; // left out by the user (--only, --skip): neither passed nor failed
+    double ms = 0;        // how long it ran, in milliseconds
 };
 
 class CheckList {
@@ -25,9 +30,24 @@ public:
     // the plug-in still leaves the checks before it on the screen.
     void SetObserver(std::function<void(const CheckResult&)> observer) { observer_ = std::move(observer); }
 
-    // The check now running; a crash handler names it.
-    void Begin(std::string name) { current_ = std::move(name); }
+    // Called as a check begins and before each call into the plug-in ("onLoad", "cycle 7:
+    // onUnload"), so that whoever watches the run knows what was running when it stopped.
+    void SetProgressObserver(std::function<void(const std::string& check, const std::string& call)> observer) {
+        progress_ = std::move(observer);
+    }
+
+    // The check now running, named when the plug-in takes the process down; its time
+    // starts here.
+    void Begin(std::string name);
     const std::string& current() const { return current_; }
+    // The plug-in is about to be called (`what`: the entry point, and where in a longer run).
+    void Calling(const std::string& what);
+
+    // The checks the user left out: each is recorded with Skip instead of being run.
+    void SetSkipped(std::set<std::string> names) { skipped_ = std::move(names); }
+    bool Skips(const std::string& name) const { return skipped_.count(name) > 0; }
+    // Records `name` as skipped: left out by the user, or with nothing to check (`why`).
+    void Skip(const std::string& name, std::string why = "left out by the choice of checks (--only, --skip)");
 
     void Pass(const std::string& name, std::string detail);
     // Passes the check with a warning: what the detail says does not stop the plug-in here,
@@ -35,29 +55,41 @@ public:
     void Warn(const std::string& name, std::string detail);
     // Records the failure and returns it as the refusal a caller hands on.
     Refusal Fail(const std::string& name, std::string reason);
+    // A result as another process recorded it, time included; the next check's time here
+    // starts from it.
+    void Record(CheckResult result) {
+        since_ = std::chrono::steady_clock::now();
+        Add(std::move(result), false);
+    }
 
     bool failed() const { return firstFailure() != nullptr; }
     const CheckResult* firstFailure() const;
     size_t warnings() const;
+    size_t passed() const;
+    bool Has(const std::string& name) const;
     const std::vector<CheckResult>& results() const { return results_; }
 
 private:
-    void Add(CheckResult result);
+    void Add(CheckResult result, bool timed = true);
 
     std::function<void(const CheckResult&)> observer_;
+    std::function<void(const std::string&, const std::string&)> progress_;
     std::string current_ = "start";
+    std::chrono::steady_clock::time_point since_ = std::chrono::steady_clock::now();
+    std::set<std::string> skipped_;
     std::vector<CheckResult> results_;
 };
 
-// "  [pass] frame         drew 42 lines ...", "  [warn] symbols       exports 946 symbols ..."
-// or "  [FAIL] api-version   the record speaks ..."
+// "  [pass] frame         drew 42 lines ... (0.4 ms)", "  [warn] symbols       exports 946
+// symbols ... (1.2 ms)", "  [skip] settings      left out by --skip" or "  [FAIL] api-version
+// the record speaks ... (0.0 ms)"
 void PrintCheck(std::FILE* out, const CheckResult& result);
 // "verdict: PASS - LIBRARY: all 14 checks passed" (with ", 1 with a warning: symbols" when
-// some warned) or "verdict: FAIL - LIBRARY: CHECK: REASON"; returns the exit status that goes
+// some warned, "; 2 skipped: frame, settings" when some were left out) or "verdict: FAIL - LIBRARY: CHECK: REASON"; returns the exit status that goes
 // with it: 0 or 1.
 int PrintVerdict(std::FILE* out, const std::string& library, const CheckList& checks);
 // The same run as JSON: {"library":…,"verdict":"pass"|"fail","warnings":N,
-// "checks":[{"name":…,"passed":…,"warning":…,"detail":…}]}.
+// "skipped":N,"checks":[{"name":…,"passed":…,"warning":…,"skipped":…,"ms":…,"detail":…}]}.
 std::string JsonReport(const std::string& library, const CheckList& checks);
 
 }  // namespace testbed

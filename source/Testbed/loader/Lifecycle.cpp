@@ -36,6 +36,8 @@ Checked<std::unique_ptr<LoadedPlugin>> LoadPlugin(Host& host, std::unique_ptr<Mo
     if (auto refused = module->CheckFile(path, checks)) return *refused;
 
     checks.Begin("open");
+    // Mapping runs the library's static initialisers.
+    checks.Calling("the library's static initialisers");
     if (auto refused = module->Open(path)) return checks.Fail("open", refused->why);
     checks.Pass("open", "mapped '" + path + "' " + module->Where());
     auto refuse = [&](const std::string& check, const std::string& reason) {
@@ -70,6 +72,7 @@ Checked<std::unique_ptr<LoadedPlugin>> LoadPlugin(Host& host, std::unique_ptr<Mo
     std::shared_ptr<BakkesModPlugin>* handle = nullptr;
     std::shared_ptr<BakkesModPlugin>* again = nullptr;
     try {
+        checks.Calling("createFn");
         handle = record->createFn();
         if (handle != nullptr && *handle) again = record->createFn();
     } catch (...) {
@@ -94,6 +97,7 @@ Checked<std::unique_ptr<LoadedPlugin>> LoadPlugin(Host& host, std::unique_ptr<Mo
     {
         // Loading runs on the game side, as the plug-in's own code.
         const SideScope game(Side::Game, loaded->pluginId);
+        checks.Calling("onLoad");
         loadedWell = host.CallPlugin(loaded->pluginId, "onLoad", [&] { loaded->plugin->onLoad(); });
     }
     if (!loadedWell) {
@@ -102,6 +106,7 @@ Checked<std::unique_ptr<LoadedPlugin>> LoadPlugin(Host& host, std::unique_ptr<Mo
         std::optional<PluginFault> fault = host.TakeFault();
         host.RemoveRegistrations(loaded->pluginId);
         loaded->plugin.reset();
+        checks.Calling("destroyFn");
         host.CallPlugin(loaded->pluginId, "destroyFn", [&] { record->destroyFn(); });
         host.TakeFault();  // the first exception is the one to tell
         host.RetirePlugin(loaded->pluginId);
@@ -119,15 +124,19 @@ MaybeRefused UnloadPlugin(Host& host, std::unique_ptr<LoadedPlugin> loaded, Chec
     // A plug-in whose code threw is still taken out whole; the first exception fails the check.
     if (!host.Faulted(loaded->pluginId)) {
         const SideScope game(Side::Game, loaded->pluginId);
+        checks.Calling("onUnload");
         host.CallPlugin(loaded->pluginId, "onUnload", [&] { loaded->plugin->onUnload(); });
     }
     std::optional<PluginFault> fault = host.TakeFault();
     // Its code is about to go away: nothing of it may be called again. Variables stay.
     host.RemoveRegistrations(loaded->pluginId);
     loaded->plugin.reset();
+    checks.Calling("destroyFn");
     host.CallPlugin(loaded->pluginId, "destroyFn", [&] { loaded->record->destroyFn(); });
     if (std::optional<PluginFault> destroyed = host.TakeFault(); destroyed && !fault) fault = std::move(destroyed);
     host.RetirePlugin(loaded->pluginId);
+    // Closing runs the library's static destructors.
+    checks.Calling("the library's static destructors");
     const MaybeRefused closed = loaded->module->Close();
     if (closed) {
         host.ForgetPlugin(loaded->pluginId);
@@ -139,6 +148,11 @@ MaybeRefused UnloadPlugin(Host& host, std::unique_ptr<LoadedPlugin> loaded, Chec
     }
     checks.Pass("unload", "onUnload, registrations removed, destroyFn, library closed");
 
+    if (checks.Skips("verify")) {
+        host.ForgetPlugin(loaded->pluginId);
+        checks.Skip("verify");
+        return std::nullopt;
+    }
     checks.Begin("verify");
     std::string problems;
     if (loaded->module->StillMapped()) {

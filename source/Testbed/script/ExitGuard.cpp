@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "../loader/HelperProcess.h"
 #include "ScriptRun.h"
 #include "Session.h"
 
@@ -17,11 +18,10 @@ namespace {
 ExitGuard* g_armed = nullptr;
 bool g_registered = false;
 
-}  // namespace
+// The same words as the check's and the probe's for a plug-in that ended its process.
+std::string ExitCause(int status) { return PluginEndCause(HelperEnd{HelperEnd::Kind::Exited, status}); }
 
-std::string PluginExitCause(int status) {
-    return "the plug-in ended the process with status " + std::to_string(status);
-}
+}  // namespace
 
 ExitGuard::ExitGuard(Session& session, const ScriptRun& run, std::string scriptName)
     : session_(session), run_(run), scriptName_(std::move(scriptName)), outer_(g_armed) {
@@ -46,10 +46,10 @@ void ExitGuard::OnExit(int status, void*) {
     if (DrawLogWriter* log = guard->session_.log()) unwritten = log->Flush();
     if (const Script::Step* line = guard->run_.current())
         std::fprintf(stderr, "%s:%d: %s while this line ran; the run stopped\n", guard->scriptName_.c_str(),
-                     line->line, PluginExitCause(status).c_str());
+                     line->line, ExitCause(status).c_str());
     else
         std::fprintf(stderr, "%s: %s after the script's last line; the run stopped\n", guard->scriptName_.c_str(),
-                     PluginExitCause(status).c_str());
+                     ExitCause(status).c_str());
     if (unwritten) std::fprintf(stderr, "testbed: %s\n", unwritten->Message().c_str());
     std::fflush(stderr);
     _exit(unwritten ? unwritten->ExitStatus() : 1);

@@ -32,7 +32,4 @@ private:
     ExitGuard* outer_ = nullptr;
 };
 
-// How the testbed words a plug-in that ended the process with `status`.
-std::string PluginExitCause(int status);
-
 }  // namespace testbed

@@ -5,18 +5,22 @@
 // `testbed --check` prints them on Linux: every check named, a one-line verdict, exit 0 or 1.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "../check/CheckCatalog.h"
 #include "../check/Validator.h"
 #include "DrawComparison.h"
 #include "PeModule.h"
 
 namespace {
 
-constexpr const char* kUsage = R"(usage: winloader PLUGIN.dll [--expect-draw FILE] [--report FILE]
+constexpr const char* kUsage = R"(usage: winloader PLUGIN.dll [--expect-draw FILE] [--report FILE] [--level N]
+                 [--seed N] [--timeout SECONDS] [--only NAMES | --skip NAMES]
 
 Loads PLUGIN.dll as the host's loader does: reads and checks its 'exports' record,
 creates the plug-in, hands it the host's handles and calls onLoad. Then runs one frame of
@@ -29,6 +33,13 @@ outside its drawable call). Finally unloads the plug-in and checks that the libr
 memory. With --report, also writes
 the checks as JSON to FILE.
 
+--level 2 adds frames over seeded random worlds (--seed N, default 20240611) and 10 more
+loads and unloads of the library; --level 3 runs 250 worlds and 100 loads and unloads.
+--timeout SECONDS (default 5): a call into the plug-in that does not return in that time
+fails the check that was running, and the loader exits. --only and --skip choose checks
+by name (comma-separated); what is left out is printed as [skip]. The plug-in runs in
+this process: a crash fails the running check too, and ends the run.
+
 Exit status: 0 when every check passed, 1 when one failed, 2 for a bad command line, an
 unreadable reference file or a report that cannot be written.
 )";
@@ -37,8 +48,36 @@ unreadable reference file or a report that cannot be written.
 // higher moves its ends by whole pixels), far above a last-bit difference of cosf.
 constexpr float kDrawTolerance = 1e-3f;
 
-testbed::CheckList* g_checks = nullptr;
-std::string g_library;
+// The run as the crash handler and the watchdog see it: they end it in the plug-in's place.
+// (The runtime has win32 threads: no std::thread or std::mutex, so Windows' own.)
+struct Run {
+    testbed::CheckList checks;
+    testbed::ValidatorOptions options;
+    std::vector<std::string> order;
+    std::atomic<bool> ended{false};      // the run was ended: by the loader, the watchdog or a crash
+    std::atomic<ULONGLONG> lastStep{0};  // GetTickCount64 at the plug-in's last step
+    CRITICAL_SECTION stepLock;
+    std::string call;                    // the call under way (under stepLock)
+};
+Run* g_run = nullptr;
+
+// Claims the end of the run; whoever comes second waits for the first to end the process.
+void ClaimTheEnd() {
+    if (g_run->ended.exchange(true))
+        for (;;) Sleep(INFINITE);
+}
+
+// Fails the running check with `cause`, gives the verdict, writes the report and leaves.
+[[noreturn]] void EndRun(const std::string& cause) {
+    ClaimTheEnd();
+    EnterCriticalSection(&g_run->stepLock);
+    const std::string call = g_run->call;
+    LeaveCriticalSection(&g_run->stepLock);
+    g_run->checks.Fail(g_run->checks.current(), (call.empty() ? "" : call + ": ") + cause);
+    testbed::FinishValidation(g_run->options, g_run->checks, g_run->order);
+    std::fflush(stdout);
+    ExitProcess(1);
+}
 
 // A crash inside the plug-in is a failed check, not a hung dialog or a silent exit.
 LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info) {
@@ -46,12 +85,18 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info) {
     std::snprintf(reason, sizeof reason, "crashed with exception 0x%08lX at %p",
                   static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode),
                   info->ExceptionRecord->ExceptionAddress);
-    if (g_checks) {
-        g_checks->Fail(g_checks->current(), reason);
-        testbed::PrintVerdict(stdout, g_library, *g_checks);
+    EndRun(reason);
+}
+
+// The watchdog: a call into the plug-in that has not returned within the timeout ends the
+// run with the same cause `testbed --check` gives.
+DWORD WINAPI Watch(LPVOID seconds) {
+    const int timeoutSeconds = int(reinterpret_cast<intptr_t>(seconds));
+    for (;;) {
+        Sleep(100);
+        if (GetTickCount64() - g_run->lastStep.load() > ULONGLONG(timeoutSeconds) * 1000)
+            EndRun("no answer in " + std::to_string(timeoutSeconds) + " s");
     }
-    std::fflush(stdout);
-    ExitProcess(1);
 }
 
 // Accepts a Windows path or one written the POSIX way ('/'), as Wine users do.
@@ -63,13 +108,37 @@ std::string FullWindowsPath(std::string path) {
     return length > 0 && length < MAX_PATH ? std::string(full, length) : path;
 }
 
+
+// The value of a numeric option, or exit status 2 with the reason.
+template <class T>
+bool Number(const testbed::Checked<T>& n, T& into) {
+    if (!n) {
+        std::fprintf(stderr, "winloader: %s\n", n.refusal().Message().c_str());
+        return false;
+    }
+    into = *n;
+    return true;
+}
+
+std::vector<std::string> Names(const std::string& list) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    for (size_t comma; (comma = list.find(',', start)) != std::string::npos; start = comma + 1)
+        names.push_back(list.substr(start, comma - start));
+    names.push_back(list.substr(start));
+    return names;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    testbed::ValidatorOptions options;
+    static Run run;
+    g_run = &run;
+    testbed::ValidatorOptions& options = run.options;
     options.program = "winloader";
     std::string expectDraw;
+    std::vector<std::string> only, skip;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -80,6 +149,16 @@ int main(int argc, char** argv) {
             expectDraw = argv[++i];
         } else if (arg == "--report" && i + 1 < argc) {
             options.reportPath = argv[++i];
+        } else if (arg == "--level" && i + 1 < argc) {
+            if (!Number(testbed::ParseCheckLevel(argv[++i]), options.level)) return 2;
+        } else if (arg == "--seed" && i + 1 < argc) {
+            if (!Number(testbed::ParseCheckSeed(argv[++i]), options.seed)) return 2;
+        } else if (arg == "--timeout" && i + 1 < argc) {
+            if (!Number(testbed::ParseCheckTimeout(argv[++i]), options.timeoutSeconds)) return 2;
+        } else if (arg == "--only" && i + 1 < argc) {
+            only = Names(argv[++i]);
+        } else if (arg == "--skip" && i + 1 < argc) {
+            skip = Names(argv[++i]);
         } else if (!arg.empty() && arg[0] != '-' && options.library.empty()) {
             options.library = arg;
         } else {
@@ -113,9 +192,38 @@ int main(int argc, char** argv) {
         };
     }
 
-    testbed::CheckList checks;
-    g_checks = &checks;
-    g_library = options.library;
+    const testbed::Checked<std::set<std::string>> skipped =
+        testbed::ChooseChecks(testbed::CheckRunner::Pe, options.level, only, skip);
+    if (!skipped) {
+        std::fprintf(stderr, "winloader: %s\n", skipped.refusal().Message().c_str());
+        return 2;
+    }
+    options.skipped = *skipped;
+    const testbed::Checked<testbed::FileClaim> started = testbed::StartValidation(options);
+    if (!started) return started.refusal().ExitStatus();
+    run.checks.SetSkipped(options.skipped);
+    for (const testbed::CheckInfo& c : testbed::ChecksAt(testbed::CheckRunner::Pe, options.level))
+        run.order.push_back(c.name);
+
+    InitializeCriticalSection(&run.stepLock);
+    run.lastStep = GetTickCount64();
+    run.checks.SetProgressObserver([](const std::string&, const std::string& call) {
+        EnterCriticalSection(&g_run->stepLock);
+        g_run->call = call;
+        LeaveCriticalSection(&g_run->stepLock);
+        g_run->lastStep = GetTickCount64();
+    });
     SetUnhandledExceptionFilter(ReportCrash);
-    return testbed::RunValidator(std::make_unique<testbed::PeModule>(), options, checks);
+    if (HANDLE watchdog = CreateThread(nullptr, 0, Watch, reinterpret_cast<LPVOID>(intptr_t(options.timeoutSeconds)), 0,
+                                       nullptr))
+        CloseHandle(watchdog);
+    // Between checks nothing of the plug-in runs: the watchdog counts from each step.
+    run.checks.SetObserver([](const testbed::CheckResult& r) {
+        testbed::PrintCheck(stdout, r);
+        g_run->lastStep = GetTickCount64();
+    });
+    testbed::PrintValidatorHeader(options);
+    testbed::RunPluginChecks([] { return std::make_unique<testbed::PeModule>(); }, options, run.checks);
+    ClaimTheEnd();  // the watchdog cannot end a finished run
+    return testbed::FinishValidation(options, run.checks, run.order);
 }

@@ -1,0 +1,251 @@
+// `testbed --check` as plug-in validators run one: every call into the plug-in in a child
+// process under a watchdog, so that a plug-in that faults, aborts, exits or hangs fails the
+// check that was running, with the cause, exit 1 and a report; levels that load the library
+// again and again and run it over seeded worlds and seeded page input; checks chosen by name.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "ProgramRun.h"
+
+namespace e2e {
+namespace {
+
+const std::string kMisbehaving = std::string(FIXTURE_DIR) + "/libmisbehaving_plugin.so";
+const std::string kPageless = std::string(FIXTURE_DIR) + "/libpageless_plugin.so";
+const std::string kPlugin = ORBWICK_PLUGIN_PATH;
+
+// MISBEHAVING_PLUGIN for the programs this test starts.
+struct Misbehave {
+    explicit Misbehave(const std::string& how) { setenv("MISBEHAVING_PLUGIN", how.c_str(), 1); }
+    ~Misbehave() { unsetenv("MISBEHAVING_PLUGIN"); }
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string Report(const std::string& name) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return ::testing::TempDir() + "/" + test->name() + "-" + name + ".json";
+}
+
+std::string VerdictLine(const std::string& output) {
+    const size_t at = output.rfind("verdict: ");
+    return at == std::string::npos ? "" : output.substr(at, output.find('\n', at) - at);
+}
+
+// The state printed for a check ("pass", "FAIL", "skip", "warn"), or "" when not printed.
+std::string StateOf(const std::string& output, const std::string& check) {
+    std::istringstream lines(output);
+    std::string state;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string bracket, name;
+        words >> bracket >> name;
+        if (name == check && bracket.size() == 6 && bracket.front() == '[') state = bracket.substr(1, 4);
+    }
+    return state;
+}
+
+// Each way of taking the process down (exit runs the process's exit handlers, _exit none), in
+// each entry point: the check that was running fails
+// with the cause, the verdict says so, the exit status is 1 and the report (an old one was
+// there before) says so too. The hangs wait out a one-second watchdog.
+TEST(CheckIsolation, APluginThatTakesTheProcessDownFailsTheRunningCheckWithTheCause) {
+    const struct {
+        const char* where;
+        const char* check;
+    } places[] = {{"createFn", "create"}, {"onLoad", "load"},     {"frame", "frame"},
+                  {"page", "settings"},   {"onUnload", "unload"}, {"destroyFn", "unload"}};
+    const struct {
+        const char* how;
+        const char* cause;
+    } ways[] = {{"fault", "crashed with signal SIGSEGV (Segmentation fault)"},
+                {"abort", "crashed with signal SIGABRT (Aborted)"},
+                {"exit", "the plug-in ended the process with status 0"},
+                {"_exit", "the plug-in ended the process with status 0"},
+                {"hang", "no answer in 1 s"}};
+    const std::string report = Report("down");
+    for (const auto& way : ways) {
+        for (const auto& place : places) {
+            const std::string how = std::string(way.how) + ":" + place.where;
+            SCOPED_TRACE(how);
+            std::ofstream(report) << "an old report of an earlier run";
+            const Misbehave misbehaving(how);
+            const ProgramRun run = RunTestbedProgram("--check " + kMisbehaving + " --timeout 1 --report " + report);
+            EXPECT_EQ(run.status, 1) << run.output;
+            EXPECT_EQ(StateOf(run.output, place.check), "FAIL") << run.output;
+            const std::string verdict = VerdictLine(run.output);
+            EXPECT_EQ(verdict.rfind("verdict: FAIL - " + kMisbehaving + ": " + place.check + ": ", 0), 0u) << run.output;
+            EXPECT_NE(verdict.find(way.cause), std::string::npos) << run.output;
+            const std::string json = Slurp(report);
+            EXPECT_NE(json.find("\"verdict\":\"fail\""), std::string::npos) << json;
+            EXPECT_NE(json.find("{\"name\":\"" + std::string(place.check) + "\",\"passed\":false"), std::string::npos)
+                << json;
+            EXPECT_NE(json.find(way.cause), std::string::npos) << json;
+        }
+    }
+}
+
+// Level 1 loads the library once; the top level loads it a hundred times more, measures the
+// heap across the cycles and names the cycle that broke.
+TEST(CheckLevels, FaultsThatOnlyRepeatedLoadsShowFailTheTopLevelByName) {
+    const struct {
+        const char* how;
+        std::string topLevelVerdict;  // how the top level's verdict begins after "cycles: "
+    } cases[] = {
+        {"leak", "the heap in use grew by "},
+        {"fault:second-load",
+         "cycle 1 of 100 (load 2 of the library in this process): onLoad: crashed with signal SIGSEGV"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const Misbehave misbehaving(c.how);
+        const ProgramRun once = RunTestbedProgram("--check " + kMisbehaving);
+        EXPECT_EQ(once.status, 0) << once.output;
+        const ProgramRun top = RunTestbedProgram("--check " + kMisbehaving + " --level 3");
+        EXPECT_EQ(top.status, 1) << top.output;
+        EXPECT_EQ(VerdictLine(top.output).rfind("verdict: FAIL - " + kMisbehaving + ": cycles: " + c.topLevelVerdict, 0),
+                  0u)
+            << top.output;
+    }
+}
+
+// The real plug-in passes every level; the top level runs every check there is.
+TEST(CheckLevels, ThePluginPassesEveryLevel) {
+    const char* deeper[] = {"worlds", "page-input", "ui-thread", "cycles"};
+    for (int level = 1; level <= 3; ++level) {
+        SCOPED_TRACE(level);
+        const ProgramRun run = RunTestbedProgram("--check " + kPlugin + " --level " + std::to_string(level));
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("level " + std::to_string(level) + ", seed 20240611"), std::string::npos)
+            << "the default seed is printed\n" << run.output;
+        for (const char* check : deeper) {
+            const bool runs = level == 3 || (level == 2 && std::string(check) != "page-input" &&
+                                             std::string(check) != "ui-thread");
+            EXPECT_EQ(StateOf(run.output, check), runs ? "pass" : "") << check << "\n" << run.output;
+        }
+    }
+}
+
+// A plug-in without a settings page is valid in this host: the page's checks are skipped.
+TEST(CheckSelection, APluginWithoutASettingsPagePassesWithThePageSkipped) {
+    const ProgramRun run = RunTestbedProgram("--check " + kPageless + " --level 3");
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char* check : {"settings", "page-input", "ui-thread"})
+        EXPECT_EQ(StateOf(run.output, check), "skip") << check << "\n" << run.output;
+    EXPECT_NE(run.output.find("the plug-in has no settings page"), std::string::npos) << run.output;
+    // (A sanitizer build may warn about the fixture's exports: the warning's words sit between.)
+    const std::string verdict = VerdictLine(run.output);
+    EXPECT_EQ(verdict.rfind("verdict: PASS - " + kPageless + ": all 20 checks passed", 0), 0u) << verdict;
+    const std::string skipped = "; 3 skipped: settings, page-input, ui-thread";
+    EXPECT_EQ(verdict.substr(verdict.size() - std::min(verdict.size(), skipped.size())), skipped) << verdict;
+}
+
+// Checks chosen by name: what is left out is printed as [skip], never counted as passed, and
+// the report says so; every check that ran has its time in both.
+TEST(CheckSelection, SkippedChecksArePrintedAndReportedAndNeverCountAsPassed) {
+    const struct {
+        const char* choice;
+        std::vector<std::string> skipped;
+        std::vector<std::string> ran;
+    } cases[] = {
+        {"--skip frame,settings,symbols", {"frame", "settings", "symbols"}, {"file", "probe", "load", "sides", "verify"}},
+        {"--only probe", {"file", "symbols", "open", "load", "frame", "verify"}, {"probe"}},
+        {"--only frame", {"file", "probe", "settings", "sides"}, {"open", "load", "frame", "unload"}},
+    };
+    const std::string report = Report("chosen");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        const ProgramRun run = RunTestbedProgram("--check " + kPlugin + " " + c.choice + " --report " + report);
+        EXPECT_EQ(run.status, 0) << run.output;
+        const std::string json = Slurp(report);
+        for (const std::string& name : c.skipped) {
+            EXPECT_EQ(StateOf(run.output, name), "skip") << name << "\n" << run.output;
+            EXPECT_NE(json.find("{\"name\":\"" + name + "\",\"passed\":false,\"warning\":false,\"skipped\":true"),
+                      std::string::npos)
+                << name << "\n" << json;
+        }
+        for (const std::string& name : c.ran) {
+            EXPECT_EQ(StateOf(run.output, name), "pass") << name << "\n" << run.output;
+            EXPECT_TRUE(std::regex_search(json, std::regex("\\{\"name\":\"" + name +
+                                                           "\",\"passed\":true,\"warning\":false,\"skipped\":false,"
+                                                           "\"ms\":[0-9]+\\.[0-9]{3},")))
+                << name << "\n" << json;
+        }
+        EXPECT_TRUE(std::regex_search(run.output, std::regex("\\[pass\\] " + c.ran[0] + " +.* \\([0-9]+\\.[0-9] ms\\)\n")))
+            << run.output;
+        std::smatch counted;
+        const std::string verdict = VerdictLine(run.output);
+        ASSERT_TRUE(std::regex_search(verdict, counted, std::regex("all ([0-9]+) checks passed; ([0-9]+) skipped: ")))
+            << verdict;
+        size_t passed = 0, skipped = 0;
+        std::istringstream lines(run.output);
+        for (std::string line; std::getline(lines, line);) {
+            passed += line.rfind("  [pass] ", 0) == 0;
+            skipped += line.rfind("  [skip] ", 0) == 0;
+        }
+        EXPECT_EQ(std::stoul(counted[1]), passed) << "only the checks that ran count as passed\n" << run.output;
+        EXPECT_EQ(std::stoul(counted[2]), skipped) << run.output;
+    }
+}
+
+TEST(CheckSelection, BadChoicesAreCommandLineErrors) {
+    const struct {
+        const char* label;
+        std::string arguments;
+        std::string message;  // a part of what the program says
+    } cases[] = {
+        {"an unknown check", "--only probe,frames", "--only: no check is named 'frames' (the checks: file, format,"},
+        {"a check above the level", "--only cycles", "--only: 'cycles' runs from level 2 on; add --level 2"},
+        {"--only with --skip", "--only frame --skip settings", "--only excludes --skip"},
+        {"skipping a check a chosen one needs", "--skip load", "--skip: 'frame' needs 'load'"},
+        {"skipping part of the file's one reading", "--skip format", "--skip: 'truncated' needs 'format'"},
+        {"a level below 1", "--level 0", "--level takes a whole number from 1 to 3, not '0'"},
+        {"a level above the top", "--level 4", "--level takes a whole number from 1 to 3, not '4'"},
+        {"a timeout of no time", "--timeout 0", "--timeout takes a whole number from 1 to 3600, not '0'"},
+        {"a timeout in words", "--timeout soon", "--timeout takes a whole number from 1 to 3600, not 'soon'"},
+        {"a negative seed", "--seed -1", "--seed takes a whole number from 0 to 4294967295, not '-1'"},
+        {"a seed past 32 bits", "--seed 4294967296", "--seed takes a whole number from 0 to 4294967295"},
+        {"a level without a check", "--level 2 x.script", "--level requires --check"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string arguments = std::string(c.label) == "a level without a check"
+                                          ? c.arguments
+                                          : "--check " + kPlugin + " " + c.arguments;
+        const ProgramRun run = RunTestbedProgram(arguments);
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("verdict"), std::string::npos) << "nothing checked\n" << run.output;
+    }
+}
+
+// The same seed gives the same run; another seed another one.
+TEST(CheckLevels, TheSeedRepeatsTheWorldsExactly) {
+    auto worlds = [](const std::string& seed) {
+        const ProgramRun run = RunTestbedProgram("--check " + kPlugin + " --level 2 --only worlds --seed " + seed);
+        EXPECT_EQ(run.status, 0) << run.output;
+        const size_t at = run.output.find("[pass] worlds");
+        if (at == std::string::npos) return std::string();
+        std::string line = run.output.substr(at, run.output.find('\n', at) - at);
+        EXPECT_NE(line.find("from seed " + seed + ","), std::string::npos) << line;
+        // What the worlds gave, without their seed and time.
+        line = line.substr(0, line.rfind(" ("));
+        return std::regex_replace(line, std::regex("from seed [0-9]+"), "from seed S");
+    };
+    const std::string first = worlds("7");
+    EXPECT_EQ(worlds("7"), first);
+    EXPECT_NE(worlds("8"), first);
+}
+
+}  // namespace
+}  // namespace e2e
