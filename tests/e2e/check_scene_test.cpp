@@ -1,9 +1,11 @@
 // The validator's fixed scene and scenarios/windows-frame.script are one scene: the script's
 // command lines are the scene's own, and staging the scene draws the script's frame exactly.
+// An author's scene (--check-scene SCRIPT) takes the fixed scene's place.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "ProgramRun.h"
 #include "Testbed.h"
 #include "Testbed/check/CheckScene.h"
 #include "Testbed/host/FrameStep.h"
@@ -90,6 +92,39 @@ TEST_F(Testbed, TheStagedCheckSceneDrawsTheScenariosFrame) {
         const bool more = bool(std::getline(a, fromScript));
         if (!std::getline(b, fromScene) && !more) break;
         ASSERT_EQ(fromScene, fromScript) << "canvas call " << call;
+    }
+}
+
+// The frame check judges what the plug-in draws after the author's scene: a scene where the
+// ring shows passes, one with nothing to draw passes with a warning, a line the world refuses
+// fails the frame with its line, and a scene that cannot be used is refused before anything runs.
+TEST(CheckScene, AnAuthorsSceneTakesTheFixedScenesPlace) {
+    const std::string scene = ::testing::TempDir() + "/author.script";
+    const struct {
+        const char* label;
+        const char* text;  // nullptr: no file at all
+        int status;
+        const char* said;
+    } cases[] = {
+        {"the ring in view", "game offline\nball place 0 0 300\ncar place 0 -400 17\nring_enabled 1\n"
+                             "camera at -900 -250 420 look 0 0 250\nframes 2\n",
+         0, "[pass] frame         drew 42 lines in [153,153,153,255]"},
+        {"nothing to draw", "game offline\n", 0, "[warn] frame         drew nothing after the scene"},
+        {"a line the world refuses", "game offline\nball place 0 0 300\ngame menu\ncar place 0 0 17\n", 1,
+         "[FAIL] frame         " },
+        {"the refused line named", "game offline\nball place 0 0 300\ngame menu\ncar place 0 0 17\n", 1,
+         "author.script:4: cars need a game: use 'game offline' first"},
+        {"a plug-in line", "plugin load Orbwick\n", 2,
+         ":1: the check loads the plug-in itself: a scene sets up the world, it loads no plug-in"},
+        {"no file", nullptr, 2, "cannot read script"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::remove(scene.c_str());
+        if (c.text) std::ofstream(scene) << c.text;
+        const ProgramRun run = RunTestbedProgram("--check " ORBWICK_PLUGIN_PATH " --check-scene " + scene);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << c.said << "\n" << run.output;
     }
 }
 

@@ -28,7 +28,7 @@ namespace {
 constexpr const char* kDescription =
     "usage: testbed [OPTIONS] SCRIPT\n"
     "       testbed --check LIBRARY [--report FILE] [--level N] [--seed N] [--timeout SECONDS]\n"
-    "                               [--only NAMES | --skip NAMES]\n"
+    "                               [--only NAMES | --skip NAMES] [--check-scene SCRIPT]\n"
     "\n"
     "Runs a console script in the testbed host: plug-ins are loaded from their library files\n"
     "through their exported record, the world and the virtual clock are driven frame by frame,\n"
@@ -220,6 +220,11 @@ int main(int argc, char** argv) {
                "--skip", [&](const std::string& list) { checkOptions.skip = Items(list); },
                "with --check: leave these checks out (printed as [skip])")
             ->type_name("NAMES")
+            ->needs(check),
+        app.add_option("--check-scene", checkOptions.sceneScript,
+                       "with --check: set up the frame check's world with this script\n"
+                       "(no 'plugin' lines) in place of the fixed scene")
+            ->type_name("SCRIPT")
             ->needs(check),
     };
     checkOptionList[4]->excludes(checkOptionList[5]);

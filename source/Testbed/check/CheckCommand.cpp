@@ -14,6 +14,7 @@
 #include "CheckCatalog.h"
 #include "CheckChannel.h"
 #include "IsolatedCheck.h"
+#include "SceneScript.h"
 
 namespace testbed {
 
@@ -53,7 +54,8 @@ std::string ThisProgram() {
 // the check and the call that were running fail with how it ended.
 void RunPluginSide(const ValidatorOptions& options, CheckList& checks) {
     Checked<HelperProcess> child = HelperProcess::Start(
-        IsolatedCheckArguments(ThisProgram(), options.library, options.level, options.seed, options.skipped),
+        IsolatedCheckArguments(ThisProgram(), options.library, options.level, options.seed, options.skipped,
+                               options.sceneName),
         {kCheckChannelDescriptor});
     if (!child) {
         checks.Fail("open", "cannot start the check's child process: " + child.refusal().why);
@@ -107,6 +109,16 @@ int RunCheckCommand(const CheckCommandOptions& command) {
     options.timeoutSeconds = command.timeoutSeconds;
     options.skipped = *skipped;
     SetProbeTimeoutSeconds(command.timeoutSeconds);
+    if (!command.sceneScript.empty()) {
+        // A scene that cannot be read or has a bad line is refused before anything runs.
+        if (MaybeRefused bad = ReadSceneScript(command.sceneScript)) {
+            std::fprintf(stderr, "testbed: %s\n", bad->Message().c_str());
+            return 2;
+        }
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(command.sceneScript, ec);
+        options.sceneName = ec ? command.sceneScript : absolute.string();
+    }
 
     const Checked<FileClaim> started = StartValidation(options);
     if (!started) return started.refusal().ExitStatus();

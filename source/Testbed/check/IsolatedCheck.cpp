@@ -12,6 +12,7 @@
 #include "../loader/ElfModule.h"
 #include "CheckChannel.h"
 #include "PageInput.h"
+#include "SceneScript.h"
 #include "Validator.h"
 
 namespace testbed {
@@ -48,15 +49,16 @@ void Send(const std::string& message) {
 }  // namespace
 
 std::vector<std::string> IsolatedCheckArguments(const std::string& program, const std::string& library, int level,
-                                                uint32_t seed, const std::set<std::string>& skipped) {
+                                                uint32_t seed, const std::set<std::string>& skipped,
+                                                const std::string& scene) {
     std::string names;
     for (const std::string& name : skipped) names += (names.empty() ? "" : ",") + name;
     return {program, kIsolatedCheckMode, library, std::to_string(level), std::to_string(seed),
-            names.empty() ? "-" : names};
+            names.empty() ? "-" : names, scene.empty() ? "-" : scene};
 }
 
 int RunIsolatedCheck(int argc, char** argv) {
-    if (argc != 6) {
+    if (argc != 7) {
         std::fprintf(stderr, "testbed: %s is the check's own child process, started by --check\n", kIsolatedCheckMode);
         return 2;
     }
@@ -68,6 +70,10 @@ int RunIsolatedCheck(int argc, char** argv) {
     if (std::string(argv[5]) != "-") {
         std::stringstream names(argv[5]);
         for (std::string name; std::getline(names, name, ',');) options.skipped.insert(name);
+    }
+    if (std::string(argv[6]) != "-") {
+        options.sceneName = argv[6];
+        options.stageScene = SceneStager(argv[6]);
     }
     options.console = [](const std::string& line) { Send(ConsoleMessage(line)); };
     options.pageChecks = CheckPageUnderInput;

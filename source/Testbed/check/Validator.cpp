@@ -52,10 +52,16 @@ std::string DescribeLines(const std::vector<JournalEntry>& entries) {
 }
 
 // One frame of the fixed scene, as the script runs it: the scene and its touch, then one
-// frame step. Nothing moves the world: the scene stands still, as the script's does.
+// frame step. Nothing moves the world: the scene stands still, as the script's does. An
+// author's scene (options.stageScene) takes the fixed scene's place.
 MaybeRefused CheckFrame(Host& host, const ValidatorOptions& options, CheckList& checks) {
     checks.Begin("frame");
-    StageCheckScene(host);
+    if (options.stageScene) {
+        checks.Calling("the scene " + options.sceneName);
+        if (MaybeRefused refused = options.stageScene(host)) return checks.Fail("frame", refused->why);
+    } else {
+        StageCheckScene(host);
+    }
     host.journal().Clear();
     checks.Calling("a frame (the ball-hit hook, the drawables)");
     RunFrameStep(host, kDefaultFrameStepNs);
@@ -66,8 +72,12 @@ MaybeRefused CheckFrame(Host& host, const ValidatorOptions& options, CheckList& 
     // Drawing nothing here is no fault of itself (drawing off by default, nothing to show in
     // this scene); a comparison with a known frame still needs lines.
     if (drawn.empty() && !options.expectFrame) {
-        checks.Warn("frame", "drew nothing in the fixed scene (an offline game, the ball at 0 0 300, the local car "
-                             "at 0 -400 17, one touch); if it should have, run a script of that scene with --log");
+        if (options.stageScene)
+            checks.Warn("frame", "drew nothing after the scene " + options.sceneName +
+                                     "; if it should have, run the scene as a script with --log");
+        else
+            checks.Warn("frame", "drew nothing in the fixed scene (an offline game, the ball at 0 0 300, the local "
+                                 "car at 0 -400 17, one touch); give a scene of your own with --check-scene SCRIPT");
         return std::nullopt;
     }
     if (drawn.empty()) return checks.Fail("frame", "the drawable drew nothing in an offline game with the ball");

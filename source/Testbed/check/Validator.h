@@ -47,6 +47,10 @@ struct ValidatorOptions {
     int timeoutSeconds = 5;   // the watchdog of each plug-in call (where the runner has one)
     std::set<std::string> skipped;  // checks left out (ChooseChecks)
     FrameExpectation expectFrame;
+    // An author's scene for the frame check in place of the fixed one (its name for messages):
+    // it sets up the world in the validator's host, after the plug-in loaded.
+    std::function<MaybeRefused(Host&)> stageScene;
+    std::string sceneName;
     PageChecks pageChecks;
     // Where the host console's lines go; default: printed beside the checks.
     std::function<void(const std::string&)> console;

@@ -11,7 +11,7 @@ void FireBallHit(Host& host, const BallHit& hit) {
     HitParameterBlock block;
     if (hit.contact) block = MakeHitParameterBlock(hit.ballAddress ? *hit.ballAddress : world.ball(), *hit.contact);
     // Observers first: what they write comes before anything the hooks cause.
-    for (const auto& observer : host.ballHitObservers()) observer(hit);
+    for (const auto& entry : host.ballHitObservers()) entry.second(hit);
     host.FireEvent(kBallHitEvent, world.CarAddress(hit.car), hit.contact ? block.bytes : nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "../../Orbwick/host/CVarManagerWrapper.h"
@@ -111,6 +112,7 @@ public:
 
     // --- console --------------------------------------------------------------------
     void SetConsoleSink(ConsoleSink sink) { consoleSink_ = std::move(sink); }
+    const ConsoleSink& consoleSink() const { return consoleSink_; }
     void Print(const std::string& line);
     // Runs one console line: "name value" sets a variable, "name" prints it, a command
     // runs with its words. A refused line is printed ("refused: " and the reason) and
@@ -176,8 +178,15 @@ public:
 
     // Every ball hit FireBallHit fires is shown to these first, before its hooks run.
     using BallHitObserver = std::function<void(const BallHit&)>;
-    void AddBallHitObserver(BallHitObserver observer) { ballHitObservers_.push_back(std::move(observer)); }
-    const std::vector<BallHitObserver>& ballHitObservers() const { return ballHitObservers_; }
+    // Returns the number that removes the observer again (RemoveBallHitObserver).
+    int AddBallHitObserver(BallHitObserver observer) {
+        ballHitObservers_.push_back({++lastBallHitObserver_, std::move(observer)});
+        return lastBallHitObserver_;
+    }
+    void RemoveBallHitObserver(int number) {
+        std::erase_if(ballHitObservers_, [number](const auto& entry) { return entry.first == number; });
+    }
+    const std::vector<std::pair<int, BallHitObserver>>& ballHitObservers() const { return ballHitObservers_; }
 
     size_t queuedWork() const;
     // Everything callable that plug-ins left with the host: commands, drawables, hooks
@@ -225,7 +234,8 @@ private:
     // Execute is the one hand-over from the UI side to the game side: the queue is locked.
     mutable HostLock queueLock_;
     std::vector<QueuedWork> queue_;
-    std::vector<BallHitObserver> ballHitObservers_;
+    std::vector<std::pair<int, BallHitObserver>> ballHitObservers_;
+    int lastBallHitObserver_ = 0;
 
     void RecordViolation(Violation::Kind kind, HostOp op, int pluginId);
     // Inside CallPlugin's catch: keeps the exception under way as the plug-in's fault.

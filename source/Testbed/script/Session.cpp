@@ -25,8 +25,19 @@ std::string HitRecord(const BallHit& hit) {
 
 }  // namespace
 
-Session::Session(SessionOptions options) : options_(std::move(options)), loader_(host_) {
-    host_.clock().SetVirtual(kDefaultClockStartNs);
+Session::Session(SessionOptions options) : Session(std::move(options), std::make_unique<Host>(), nullptr) {}
+
+Session::Session(SessionOptions options, Host& host) : Session(std::move(options), nullptr, &host) {}
+
+Session::Session(SessionOptions options, std::unique_ptr<Host> owned, Host* host)
+    : options_(std::move(options)),
+      ownedHost_(std::move(owned)),
+      host_(ownedHost_ ? *ownedHost_ : *host),
+      loader_(host_) {
+    if (ownedHost_)
+        host_.clock().SetVirtual(kDefaultClockStartNs);
+    else
+        hostsSink_ = host_.consoleSink();
     host_.SetConsoleSink([this](const std::string& line) {
         if (options_.echoConsole) std::fprintf(stderr, "console: %s\n", line.c_str());
         if (log_) {
@@ -35,7 +46,7 @@ Session::Session(SessionOptions options) : options_(std::move(options)), loader_
         }
         for (auto& observer : consoleObservers_) observer(line);
     });
-    host_.AddBallHitObserver([this](const BallHit& hit) {
+    hitObserver_ = host_.AddBallHitObserver([this](const BallHit& hit) {
         Record("hit", HitRecord(hit));
         ++hitsFired_;
     });
@@ -44,7 +55,8 @@ Session::Session(SessionOptions options) : options_(std::move(options)), loader_
 Session::~Session() {
     // Unload while the console still has somewhere to write.
     while (!loader_.plugins().empty()) loader_.Unload(loader_.plugins().back()->name);
-    host_.SetConsoleSink({});
+    host_.RemoveBallHitObserver(hitObserver_);
+    host_.SetConsoleSink(std::move(hostsSink_));
 }
 
 void Session::AddFrameObserver(std::function<void(Session&)> observer) {

@@ -31,6 +31,10 @@ struct SessionOptions {
 class Session : private FrameParts {
 public:
     explicit Session(SessionOptions options);
+    // A session over a host another owns (the validator's, running a scene of the author's
+    // own): the host's clock is left as it is, and the session leaves the host as it found
+    // it (its console sink, its ball-hit observers).
+    Session(SessionOptions options, Host& host);
     ~Session();
 
     Host& host() { return host_; }
@@ -91,8 +95,13 @@ private:
     void FrameBegun() override;
     void MoveWorld(int64_t stepNs) override;
 
+    Session(SessionOptions options, std::unique_ptr<Host> owned, Host* host);
+
     SessionOptions options_;
-    Host host_;
+    std::unique_ptr<Host> ownedHost_;  // the host, when the session owns it
+    Host& host_;
+    ConsoleSink hostsSink_;            // the console sink the host had before, when not owned
+    int hitObserver_ = 0;
     PluginLoader loader_;  // after the host: destroyed first, unloading its plug-ins
     DrawLogWriter* log_ = nullptr;
     int frame_ = 0;
