@@ -26,10 +26,12 @@ std::string Slurp(const fs::path& path) {
     return s.str();
 }
 
-// Runs a shell file in `dir` with $TESTBED and $PLUGIN set; returns its exit status.
+// Runs a shell file in `dir` with $TESTBED, $PLUGIN and $STRAY (the stray fixtures' folder)
+// set; returns its exit status.
 int RunShellFile(const fs::path& dir, const std::string& name, const std::string& text, const std::string& redirect) {
     std::ofstream(dir / name) << "cd '" << dir.string() << "' || exit 99\n"
-                              << "export TESTBED='" << TESTBED_PROGRAM << "' PLUGIN='" << ORBWICK_PLUGIN_PATH << "'\n"
+                              << "export TESTBED='" << TESTBED_PROGRAM << "' PLUGIN='" << ORBWICK_PLUGIN_PATH << "' STRAY='"
+                              << STRAY_DIR << "'\n"
                               << text << "\n";
     const int status = std::system(("bash '" + (dir / name).string() + "' " + redirect).c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -95,8 +97,20 @@ TEST(HostileFiles, OutputsNeverOverwriteInputsOrOtherOutputs) {
         {"world record over a loaded plug-in",
          "cp \"$PLUGIN\" lib.so && printf 'plugin load lib.so\\ngame offline\\nphysics on\\nworld record "
          "lib.so\\nframes 2\\n' > run.script",
-         "$TESTBED run.script", 2, "run.script:4: cannot write the trace 'lib.so': it is mapped into the testbed",
+         "$TESTBED run.script", 2,
+         "run.script:4: cannot write the trace 'lib.so': it is the library './lib.so' that the script loads",
          {"lib.so"}},
+        {"world record over a library the plug-in needs",
+         "cp \"$STRAY\"/missing_dependency/*.so lib.so && cp \"$STRAY\"/dependency/libstray_dependency.so . && "
+         "printf 'plugin load lib.so\\ngame offline\\nphysics on\\nworld record libstray_dependency.so\\nframes 2\\n' "
+         "> run.script",
+         "LD_LIBRARY_PATH=. $TESTBED run.script", 2,
+         "run.script:4: cannot write the trace 'libstray_dependency.so': it is mapped into the testbed",
+         {"libstray_dependency.so"}},
+        {"the draw log over a library a later line loads",
+         "cp \"$PLUGIN\" lib.so && printf 'game offline\\nframes 1\\nplugin load lib.so\\n' > run.script",
+         "$TESTBED run.script --log lib.so", 2,
+         "cannot write the draw log 'lib.so': it is the library './lib.so' that the script loads", {"lib.so"}},
         {"world record over the draw log, spelled another way", WORLD_SCRIPT("world record ./log.jsonl"),
          "$TESTBED run.script --log log.jsonl", 2,
          "cannot write the trace './log.jsonl': it is the draw log 'log.jsonl' being written", {}},

@@ -32,6 +32,7 @@ inline constexpr InputRule kScriptInput{"script", "", kDataFileLimit};
 inline constexpr InputRule kTraceInput{"trace", " that the script plays", kDataFileLimit};
 inline constexpr InputRule kReferenceInput{"reference", " that the frame is compared with", kDataFileLimit};
 inline constexpr InputRule kLibraryInput{"library", " being checked", std::numeric_limits<uint64_t>::max()};
+inline constexpr InputRule kLoadedLibraryInput{"library", " that the script loads", std::numeric_limits<uint64_t>::max()};
 
 // An input file, open for reading; closed when it goes.
 class InputFile {

@@ -14,4 +14,11 @@ void AddClockCommands(ScriptLanguage& language);
 // log calls
 void AddLogCommands(ScriptLanguage& language);
 
+// For a language that parses scripts for `session`: each `plugin load` line claims its library
+// (resolved as the session will resolve it) when the script is parsed, as `world play` claims
+// its trace, so that no output the run opens afterwards (the draw log) can empty a library a
+// later line maps.
+class Session;
+void ClaimLibrariesWhenParsed(ScriptLanguage& language, const Session& session);
+
 }  // namespace testbed

@@ -1,6 +1,7 @@
 // The plug-in family: loading, unloading and listing plug-ins, and taking variables off the host.
 #include "CommandFamilies.h"
 #include "CommandWords.h"
+#include "../host/InputFiles.h"
 #include "DrawLog.h"
 
 namespace testbed {
@@ -88,4 +89,22 @@ void AddPluginCommands(ScriptLanguage& language) {
     language.Add({"variable", "variable remove NAME", "take a console variable off the host", ParseVariableRemove});
 }
 
+void ClaimLibrariesWhenParsed(ScriptLanguage& language, const Session& session) {
+    const ScriptCommand* found = language.Find("plugin");
+    if (!found) return;
+    ScriptCommand plugin = *found;
+    plugin.parse = [inner = plugin.parse, &session](const Words& w) -> Checked<ScriptAction> {
+        Checked<ScriptAction> action = inner(w);
+        if (!action || w.size() != 3 || w[1] != "load") return action;
+        // A library that is not there yet, or no file, is refused when its line runs, in the
+        // loader's words; one that is there is claimed for as long as the script lives.
+        const Checked<InputFile> library = OpenInputFile(session.ResolvePluginPath(w[2]), kLoadedLibraryInput);
+        if (!library) return action;
+        action->run = [run = std::move(action->run), claim = library->claim()](Session& s) { return run(s); };
+        return action;
+    };
+    language.Add(std::move(plugin));
+}
+
 }  // namespace testbed
+
