@@ -23,8 +23,8 @@ struct Case {
 
 const Case kCases[] = {
     {"good", nullptr},
-    {"init_faults", "loading it killed the helper process with signal SIGSEGV"},
-    {"init_hangs", "the helper process did not answer within 5 s"},
+    {"init_faults", "loading it in the helper process: crashed with signal SIGSEGV"},
+    {"init_hangs", "loading it in the helper process: no answer in 5 s"},
     {"missing_dependency",
      "the system loader cannot map it: libstray_dependency.so: cannot open shared object file"},
 };

@@ -81,12 +81,12 @@ MaybeRefused ProbeLibrary(const std::string& path, CheckList& checks) {
     const HelperEnd end = helper->Wait();
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
 
+    // A plug-in's static initialisers are its code: their end reads as any plug-in call's does.
     if (end.kind == HelperEnd::Kind::TimedOut)
-        return checks.Fail("probe", "the helper process did not answer within " +
-                                        std::to_string(timeoutSeconds) +
-                                        " s (a static initialiser may hang); it was killed");
+        return checks.Fail("probe", "loading it in the helper process: " + PluginEndCause(end) +
+                                        " (a static initialiser may hang); it was killed");
     if (end.kind == HelperEnd::Kind::Signaled)
-        return checks.Fail("probe", "loading it killed the helper process with " + SignalName(end.status));
+        return checks.Fail("probe", "loading it in the helper process: " + PluginEndCause(end));
     const std::string firstComplaint = FirstLine(complained);
     if (end.status == kProbeRefusedStatus && said.rfind(kProbeRefused, 0) == 0) {
         // The loader's words whole (the helper's answer is at most 4 KiB): they may carry a
@@ -95,7 +95,7 @@ MaybeRefused ProbeLibrary(const std::string& path, CheckList& checks) {
         return checks.Fail("probe", "the system loader cannot map it: " + reason.substr(0, reason.find('\n')));
     }
     if (end.status != 0 || said.rfind("probe: ", 0) != 0)
-        return checks.Fail("probe", "the helper process exited with status " + std::to_string(end.status) +
+        return checks.Fail("probe", "loading it in the helper process: " + PluginEndCause(end) +
                                         " without answering" +
                                         (firstComplaint.empty() ? "" : ": " + firstComplaint));
 
