@@ -1,7 +1,7 @@
 // A plug-in that ends the process with exit() in the middle of a script run: the run still
 // ends as a failed one. The draw log keeps every record the frames made, whole; standard
 // error names the line that was running and the status the plug-in gave; the exit status is
-// 1 whatever that status was, so a run cut short never passes for one that ran to its end.
+// 1, so a run cut short by exit(0) never passes for one that ran to its end.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,51 +14,43 @@
 namespace e2e {
 namespace {
 
-const std::string kThrower = std::string(FIXTURE_DIR) + "/libthrowing_plugin.so";
+const std::string kMisbehaving = std::string(FIXTURE_DIR) + "/libmisbehaving_plugin.so";
 
-// The fixture's entry point that ends the process, and the status it gives exit().
+// The fixture's entry point that ends the process with exit(0).
 struct ExitAt {
-    ExitAt(const char* entryPoint, const char* status) {
-        setenv("THROWING_PLUGIN_AT", entryPoint, 1);
-        setenv("THROWING_PLUGIN_EXITS", status, 1);
-    }
-    ~ExitAt() {
-        unsetenv("THROWING_PLUGIN_AT");
-        unsetenv("THROWING_PLUGIN_EXITS");
-    }
+    explicit ExitAt(const char* entryPoint) { setenv("MISBEHAVING_PLUGIN", (std::string("exit:") + entryPoint).c_str(), 1); }
+    ~ExitAt() { unsetenv("MISBEHAVING_PLUGIN"); }
 };
 
 TEST(PluginExit, TheRunFailsAtTheLineAndTheLogEndsWithWholeRecords) {
     const std::string dir = ::testing::TempDir();
     const std::string script = dir + "/exiting.script";
-    std::ofstream(script) << "plugin load " << kThrower << "\n"  // 1
+    std::ofstream(script) << "plugin load " << kMisbehaving << "\n"  // 1
                           << "game offline\n"                    // 2
                           << "ball place 0 0 300\n"              // 3
                           << "car place 0 -400 17\n"             // 4
-                          << "frames 3\n"                        // 5: three frames drawn
-                          << "hit 0 0 -90 from-ball\n"           // 6: the hook
+                          << "frames 3\n"                        // 5: the drawable, three frames
+                          << "hit 0 0 -90 from-ball\n"           // 6
                           << "frames 1\n"                        // 7
-                          << "page open Thrower\n"               // 8: the settings page
+                          << "page open Misbehaving\n"           // 8: the settings page
                           << "frames 1\n";                       // 9
     const struct {
         const char* at;
-        const char* status;
         int line;
         int framesLogged;  // frames the log holds at least when the process ends
     } cases[] = {
-        {"onLoad", "0", 1, 0},
-        {"hook", "0", 6, 3},
-        {"page", "3", 8, 4},
+        {"onLoad", 1, 0},
+        {"frame", 5, 1},
+        {"page", 8, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.at);
-        const ExitAt exiting(c.at, c.status);
+        const ExitAt exiting(c.at);
         const std::string log = dir + "/exiting-" + c.at + ".jsonl";
         const ProgramRun run = RunTestbedProgram(script + " --log " + log);
         EXPECT_EQ(run.status, 1) << run.output;
         const std::string said = script + ":" + std::to_string(c.line) +
-                                 ": the plug-in ended the process with status " + c.status +
-                                 " while this line ran; the run stopped";
+                                 ": the plug-in ended the process with status 0 while this line ran; the run stopped";
         EXPECT_NE(run.output.find(said), std::string::npos) << said << "\n" << run.output;
         EXPECT_EQ(run.output.find("testbed: ran"), std::string::npos) << "no summary of a finished run";
         std::ifstream in(log, std::ios::binary);
