@@ -34,7 +34,9 @@ std::string Slurp(const std::string& path) {
 
 std::string Report(const std::string& name) {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    return ::testing::TempDir() + "/" + test->name() + "-" + name + ".json";
+    std::string file = std::string(test->name()) + "-" + name + ".json";
+    std::replace(file.begin(), file.end(), '/', '-');  // a parameterised test's name has a slash
+    return ::testing::TempDir() + "/" + file;
 }
 
 std::string VerdictLine(const std::string& output) {
@@ -55,45 +57,54 @@ std::string StateOf(const std::string& output, const std::string& check) {
     return state;
 }
 
+// One way of taking the process down, and the cause the check gives for it.
+struct Way {
+    const char* how;
+    const char* cause;
+};
+
+class CheckIsolation : public ::testing::TestWithParam<Way> {};
+
 // Each way of taking the process down (exit runs the process's exit handlers, _exit none), in
-// each entry point: the check that was running fails
-// with the cause, the verdict says so, the exit status is 1 and the report (an old one was
-// there before) says so too. The hangs wait out a one-second watchdog.
-TEST(CheckIsolation, APluginThatTakesTheProcessDownFailsTheRunningCheckWithTheCause) {
+// each entry point: the check that was running fails with the cause, the verdict says so, the
+// exit status is 1 and the report (an old one was there before) says so too. The hangs wait
+// out a one-second watchdog. Each way is a test of its own, so that the ways run side by side.
+TEST_P(CheckIsolation, APluginThatTakesTheProcessDownFailsTheRunningCheckWithTheCause) {
+    const Way& way = GetParam();
     const struct {
         const char* where;
         const char* check;
     } places[] = {{"createFn", "create"}, {"onLoad", "load"},     {"frame", "frame"},
                   {"page", "settings"},   {"onUnload", "unload"}, {"destroyFn", "unload"}};
-    const struct {
-        const char* how;
-        const char* cause;
-    } ways[] = {{"fault", "crashed with signal SIGSEGV (Segmentation fault)"},
-                {"abort", "crashed with signal SIGABRT (Aborted)"},
-                {"exit", "the plug-in ended the process with status 0"},
-                {"_exit", "the plug-in ended the process with status 0"},
-                {"hang", "no answer in 1 s"}};
     const std::string report = Report("down");
-    for (const auto& way : ways) {
-        for (const auto& place : places) {
-            const std::string how = std::string(way.how) + ":" + place.where;
-            SCOPED_TRACE(how);
-            std::ofstream(report) << "an old report of an earlier run";
-            const Misbehave misbehaving(how);
-            const ProgramRun run = RunTestbedProgram("--check " + kMisbehaving + " --timeout 1 --report " + report);
-            EXPECT_EQ(run.status, 1) << run.output;
-            EXPECT_EQ(StateOf(run.output, place.check), "FAIL") << run.output;
-            const std::string verdict = VerdictLine(run.output);
-            EXPECT_EQ(verdict.rfind("verdict: FAIL - " + kMisbehaving + ": " + place.check + ": ", 0), 0u) << run.output;
-            EXPECT_NE(verdict.find(way.cause), std::string::npos) << run.output;
-            const std::string json = Slurp(report);
-            EXPECT_NE(json.find("\"verdict\":\"fail\""), std::string::npos) << json;
-            EXPECT_NE(json.find("{\"name\":\"" + std::string(place.check) + "\",\"passed\":false"), std::string::npos)
-                << json;
-            EXPECT_NE(json.find(way.cause), std::string::npos) << json;
-        }
+    for (const auto& place : places) {
+        const std::string how = std::string(way.how) + ":" + place.where;
+        SCOPED_TRACE(how);
+        std::ofstream(report) << "an old report of an earlier run";
+        const Misbehave misbehaving(how);
+        const ProgramRun run = RunTestbedProgram("--check " + kMisbehaving + " --timeout 1 --report " + report);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_EQ(StateOf(run.output, place.check), "FAIL") << run.output;
+        const std::string verdict = VerdictLine(run.output);
+        EXPECT_EQ(verdict.rfind("verdict: FAIL - " + kMisbehaving + ": " + place.check + ": ", 0), 0u) << run.output;
+        EXPECT_NE(verdict.find(way.cause), std::string::npos) << run.output;
+        const std::string json = Slurp(report);
+        EXPECT_NE(json.find("\"verdict\":\"fail\""), std::string::npos) << json;
+        EXPECT_NE(json.find("{\"name\":\"" + std::string(place.check) + "\",\"passed\":false"), std::string::npos)
+            << json;
+        EXPECT_NE(json.find(way.cause), std::string::npos) << json;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, CheckIsolation,
+                         ::testing::Values(Way{"fault", "crashed with signal SIGSEGV (Segmentation fault)"},
+                                           Way{"abort", "crashed with signal SIGABRT (Aborted)"},
+                                           Way{"exit", "the plug-in ended the process with status 0"},
+                                           Way{"_exit", "the plug-in ended the process with status 0"},
+                                           Way{"hang", "no answer in 1 s"}),
+                         [](const ::testing::TestParamInfo<Way>& info) {
+                             return std::string(info.param.how[0] == '_' ? "underscore_exit" : info.param.how);
+                         });
 
 // Level 1 loads the library once; the top level loads it a hundred times more, measures the
 // heap across the cycles and names the cycle that broke.
