@@ -34,9 +34,22 @@ private:
     std::string base_;
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under the leak checker, Mesa's software rasteriser draws on the thread that calls it. Its
+// worker threads are otherwise still running at exit, when the leak checker stops every thread
+// to scan them, and there that stop has crashed the checker's own tracer ("Tracer caught
+// signal 11", a fatal error of the checker, not a finding) and failed a test that had passed.
+// Set before any GL call, and inherited by the testbed processes the tests start; the
+// pictures are the same either way.
+void RenderOnTheCallingThread() { setenv("LP_NUM_THREADS", "0", 0); }
+#else
+void RenderOnTheCallingThread() {}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    RenderOnTheCallingThread();
     ::testing::InitGoogleTest(&argc, argv);
     if (const char* base = std::getenv("TEST_TMPDIR"); base && *base)
         ::testing::UnitTest::GetInstance()->listeners().Append(new ScratchFolderPerTest(base));
