@@ -31,6 +31,11 @@ struct Ring {
     std::vector<JournalEntry> lines;
 };
 
+// The plug-in's default marker colours: a touch at or below the ring, above it, a flip reset.
+inline const LinearColor kDefaultCorrect{0, 128, 0, 255};
+inline const LinearColor kDefaultIncorrect{128, 0, 0, 255};
+inline const LinearColor kDefaultReset{248, 248, 51, 255};
+
 class Testbed : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -7,14 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
+#include "FileText.h"
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+namespace {
 
 int RunTestbed(const std::string& arguments) {
     const std::string command = std::string(TESTBED_PROGRAM) + " " + arguments + " 2>/dev/null";
@@ -26,9 +21,9 @@ TEST(TestbedProgram, SameScriptGivesTheSameLogByteForByte) {
     const std::string dir = ::testing::TempDir();
     ASSERT_EQ(RunTestbed(std::string(SCENARIO_DIR) + "/example.script --calls --log " + dir + "/a.jsonl"), 0);
     ASSERT_EQ(RunTestbed(std::string(SCENARIO_DIR) + "/example.script --calls --log " + dir + "/b.jsonl"), 0);
-    const std::string a = Slurp(dir + "/a.jsonl");
+    const std::string a = e2e::ReadFileText(dir + "/a.jsonl");
     EXPECT_GT(a.size(), 10000u);
-    EXPECT_EQ(a, Slurp(dir + "/b.jsonl"));
+    EXPECT_EQ(a, e2e::ReadFileText(dir + "/b.jsonl"));
     EXPECT_NE(a.find("\"call\":\"DrawLine\""), std::string::npos);
 }
 
@@ -41,11 +36,11 @@ TEST(TestbedProgram, AUiThreadLeavesTheLogUnchanged) {
         const std::string script = std::string(SCENARIO_DIR) + "/" + scenario;
         ASSERT_EQ(RunTestbed(script + " --calls --log " + dir + "/same.jsonl"), 0);
         ASSERT_EQ(RunTestbed(script + " --calls --ui-thread --log " + dir + "/threaded.jsonl"), 0);
-        const std::string same = Slurp(dir + "/same.jsonl");
+        const std::string same = e2e::ReadFileText(dir + "/same.jsonl");
         EXPECT_GT(same.size(), 10000u);
-        EXPECT_EQ(same, Slurp(dir + "/threaded.jsonl"));
+        EXPECT_EQ(same, e2e::ReadFileText(dir + "/threaded.jsonl"));
     }
-    EXPECT_NE(Slurp(std::string(SCENARIO_DIR) + "/default.script").find("\npage open"), std::string::npos)
+    EXPECT_NE(e2e::ReadFileText(std::string(SCENARIO_DIR) + "/default.script").find("\npage open"), std::string::npos)
         << "the comparison covers page commands";
 }
 
@@ -61,7 +56,7 @@ Outcome RunTestbedKeepingErrors(const std::string& arguments) {
                                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
     const std::string command = std::string(TESTBED_PROGRAM) + " " + arguments + " >/dev/null 2>" + errors;
     const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(errors)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, e2e::ReadFileText(errors)};
 }
 
 // Scripts and command lines a careless user gives: each ends with its exit status and a
@@ -77,7 +72,7 @@ TEST(TestbedProgram, RefusesBadScriptsAndClashingOutputsWithTheirReason) {
     std::ofstream(noGame) << "ball place 0 0 100\nframes 1\n";
     std::ofstream(noCar) << "game offline\ncar remove ghost\n";
     std::ofstream(huge) << "game offline\ncamera size 8193 720\nframes 1\n";
-    const std::string goodText = Slurp(good);
+    const std::string goodText = e2e::ReadFileText(good);
     // The same script under a second name (a hard link): still the script itself.
     std::filesystem::create_hard_link(good, dir + "/linked.script");
     // A script whose name is one a run with --render writes.
@@ -134,8 +129,8 @@ TEST(TestbedProgram, RefusesBadScriptsAndClashingOutputsWithTheirReason) {
         EXPECT_EQ(outcome.status, c.status) << outcome.errors;
         EXPECT_NE(outcome.errors.find(c.message), std::string::npos) << outcome.errors;
     }
-    EXPECT_EQ(Slurp(good), goodText) << "a refused run must leave the script as it was";
-    EXPECT_EQ(Slurp(dir + "/pictures/contact-sheet.png"), goodText);
+    EXPECT_EQ(e2e::ReadFileText(good), goodText) << "a refused run must leave the script as it was";
+    EXPECT_EQ(e2e::ReadFileText(dir + "/pictures/contact-sheet.png"), goodText);
     EXPECT_FALSE(std::filesystem::exists(dir + "/huge-pictures/frames/frame-00001.png")) << "no frame ran";
 }
 
@@ -145,8 +140,8 @@ TEST(TestbedProgram, TheDocumentationNamesEveryFormOfEveryCommand) {
     const std::string out = ::testing::TempDir() + "/testbed-commands.txt";
     const int status = std::system((std::string(TESTBED_PROGRAM) + " --commands >" + out + " 2>/dev/null").c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const std::string docs = Slurp(std::string(DOCS_DIR) + "/testbed.md");
-    std::istringstream lines(Slurp(out));
+    const std::string docs = e2e::ReadFileText(std::string(DOCS_DIR) + "/testbed.md");
+    std::istringstream lines(e2e::ReadFileText(out));
     int forms = 0;
     for (std::string line; std::getline(lines, line);) {
         // Help sentences are indented; the last entry stands for every host console line.
@@ -171,7 +166,7 @@ TEST(TestbedProgram, HelpListsTheOptionsAndTheExitStatuses) {
     const int status = std::system((std::string(TESTBED_PROGRAM) + " --help >" + out + " 2>/dev/null").c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    const std::string help = Slurp(out);
+    const std::string help = e2e::ReadFileText(out);
     for (const char* expected :
          {"usage: testbed [OPTIONS] SCRIPT", "--log FILE", "--calls", "--plugins DIR", "--echo", "--render DIR",
           "--png-every N", "--no-animation", "--sheet LIST", "--window ", "--window-frames N",

@@ -15,14 +15,10 @@
 #include <gtest/gtest.h>
 
 #include "ProgramRun.h"
+#include "FileText.h"
 
 namespace e2e {
 namespace {
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // A printed check: "  [pass] name   detail", "[warn]" or "[FAIL]".
 struct PrintedCheck {
@@ -93,7 +89,7 @@ TEST(AuthorMistakes, EachIsCaughtByACheckThatNamesTheFix) {
                 EXPECT_NE(p.state, "FAIL") << p.line;
             }
         }
-        const std::string json = Slurp(report);
+        const std::string json = ReadFileText(report);
         if (c.check.empty()) {
             EXPECT_EQ(run.output.find("[warn]"), std::string::npos) << run.output;
             EXPECT_NE(json.find("\"verdict\":\"pass\",\"warnings\":0,"), std::string::npos) << json;
@@ -116,7 +112,7 @@ TEST(AuthorMistakes, EachIsCaughtByACheckThatNamesTheFix) {
 // A library stripped of its section headers (the dynamic linker needs none) has no symbol
 // table to judge: the symbols check says so and warns about nothing it cannot see.
 TEST(AuthorMistakes, NoSectionHeadersMeansNothingToJudgeNotAWarning) {
-    std::string bytes = Slurp(Fixture("mistake_none"));
+    std::string bytes = ReadFileText(Fixture("mistake_none"));
     ASSERT_GT(bytes.size(), sizeof(Elf64_Ehdr));
     Elf64_Ehdr header;
     std::memcpy(&header, bytes.data(), sizeof header);
@@ -178,7 +174,7 @@ TEST(AuthorMistakes, ARelativePluginPathStartsAtTheScriptsFolder) {
     const std::string log = dir + "/beside.jsonl";
     const ProgramRun beside = RunTestbedProgram(dir + "/beside.script --log " + log);
     EXPECT_EQ(beside.status, 0) << beside.output;
-    EXPECT_NE(Slurp(log).find("\"loaded\""), std::string::npos) << Slurp(log);
+    EXPECT_NE(ReadFileText(log).find("\"loaded\""), std::string::npos) << ReadFileText(log);
     // The same script in a folder without libs/ refuses the line, naming the resolved path.
     const ProgramRun away = RunTestbedProgram(dir + "/elsewhere/away.script");
     EXPECT_EQ(away.status, 1) << away.output;

@@ -13,11 +13,12 @@
 #include <string>
 
 #include "ProgramRun.h"
+#include "FileText.h"
+#include "FixturePlugins.h"
 
 namespace e2e {
 namespace {
 
-const std::string kMisbehaving = std::string(FIXTURE_DIR) + "/libmisbehaving_plugin.so";
 const std::string kPageless = std::string(FIXTURE_DIR) + "/libpageless_plugin.so";
 const std::string kPlugin = ORBWICK_PLUGIN_PATH;
 
@@ -26,11 +27,6 @@ struct Misbehave {
     explicit Misbehave(const std::string& how) { setenv("MISBEHAVING_PLUGIN", how.c_str(), 1); }
     ~Misbehave() { unsetenv("MISBEHAVING_PLUGIN"); }
 };
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::string Report(const std::string& name) {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -57,18 +53,21 @@ std::string StateOf(const std::string& output, const std::string& check) {
     return state;
 }
 
-// One way of taking the process down, and the cause the check gives for it.
+// One way of taking the process down, the cause the check gives for it, and the watchdog's
+// time for each call: the default for the ways that end the process, a short one where the
+// plug-in hangs, so the test waits it out quickly (the calls before it still get their answer
+// in time on a busy machine under the sanitizers).
 struct Way {
     const char* how;
     const char* cause;
+    const char* timeout;
 };
 
 class CheckIsolation : public ::testing::TestWithParam<Way> {};
 
 // Each way of taking the process down (exit runs the process's exit handlers, _exit none), in
 // each entry point: the check that was running fails with the cause, the verdict says so, the
-// exit status is 1 and the report (an old one was there before) says so too. The hangs wait
-// out a one-second watchdog. Each way is a test of its own, so that the ways run side by side.
+// exit status is 1 and the report (an old one was there before) says so too. Each way is a test of its own, so that the ways run side by side.
 TEST_P(CheckIsolation, APluginThatTakesTheProcessDownFailsTheRunningCheckWithTheCause) {
     const Way& way = GetParam();
     const struct {
@@ -82,13 +81,13 @@ TEST_P(CheckIsolation, APluginThatTakesTheProcessDownFailsTheRunningCheckWithThe
         SCOPED_TRACE(how);
         std::ofstream(report) << "an old report of an earlier run";
         const Misbehave misbehaving(how);
-        const ProgramRun run = RunTestbedProgram("--check " + kMisbehaving + " --timeout 1 --report " + report);
+        const ProgramRun run = RunTestbedProgram("--check " + kMisbehaving + " --timeout " + way.timeout + " --report " + report);
         EXPECT_EQ(run.status, 1) << run.output;
         EXPECT_EQ(StateOf(run.output, place.check), "FAIL") << run.output;
         const std::string verdict = VerdictLine(run.output);
         EXPECT_EQ(verdict.rfind("verdict: FAIL - " + kMisbehaving + ": " + place.check + ": ", 0), 0u) << run.output;
         EXPECT_NE(verdict.find(way.cause), std::string::npos) << run.output;
-        const std::string json = Slurp(report);
+        const std::string json = ReadFileText(report);
         EXPECT_NE(json.find("\"verdict\":\"fail\""), std::string::npos) << json;
         EXPECT_NE(json.find("{\"name\":\"" + std::string(place.check) + "\",\"passed\":false"), std::string::npos)
             << json;
@@ -97,11 +96,11 @@ TEST_P(CheckIsolation, APluginThatTakesTheProcessDownFailsTheRunningCheckWithThe
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CheckIsolation,
-                         ::testing::Values(Way{"fault", "crashed with signal SIGSEGV (Segmentation fault)"},
-                                           Way{"abort", "crashed with signal SIGABRT (Aborted)"},
-                                           Way{"exit", "the plug-in ended the process with status 0"},
-                                           Way{"_exit", "the plug-in ended the process with status 0"},
-                                           Way{"hang", "no answer in 1 s"}),
+                         ::testing::Values(Way{"fault", "crashed with signal SIGSEGV (Segmentation fault)", "5"},
+                                           Way{"abort", "crashed with signal SIGABRT (Aborted)", "5"},
+                                           Way{"exit", "the plug-in ended the process with status 0", "5"},
+                                           Way{"_exit", "the plug-in ended the process with status 0", "5"},
+                                           Way{"hang", "no answer in 2 s", "2"}),
                          [](const ::testing::TestParamInfo<Way>& info) {
                              return std::string(info.param.how[0] == '_' ? "underscore_exit" : info.param.how);
                          });
@@ -178,7 +177,7 @@ TEST(CheckSelection, SkippedChecksArePrintedAndReportedAndNeverCountAsPassed) {
         SCOPED_TRACE(c.choice);
         const ProgramRun run = RunTestbedProgram("--check " + kPlugin + " " + c.choice + " --report " + report);
         EXPECT_EQ(run.status, 0) << run.output;
-        const std::string json = Slurp(report);
+        const std::string json = ReadFileText(report);
         for (const std::string& name : c.skipped) {
             EXPECT_EQ(StateOf(run.output, name), "skip") << name << "\n" << run.output;
             EXPECT_NE(json.find("{\"name\":\"" + name + "\",\"passed\":false,\"warning\":false,\"skipped\":true"),

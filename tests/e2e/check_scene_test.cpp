@@ -9,18 +9,12 @@
 #include "Testbed.h"
 #include "Testbed/check/CheckScene.h"
 #include "Testbed/host/FrameStep.h"
+#include "FileText.h"
 
 namespace e2e {
 namespace {
 
 const std::string kScenario = std::string(SCENARIO_DIR) + "/windows-frame.script";
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The script's command lines, trimmed, without comments and blank lines.
 std::string CommandLines(const std::string& script) {
@@ -63,13 +57,13 @@ std::string CanvasText(const std::vector<JournalEntry>& frame) {
 }
 
 TEST(CheckScene, TheScenarioScriptIsTheScenesScript) {
-    const std::string script = Slurp(kScenario);
+    const std::string script = ReadFileText(kScenario);
     ASSERT_FALSE(script.empty()) << "cannot read " << kScenario;
     EXPECT_EQ(CommandLines(script), testbed::CheckSceneScript());
 }
 
 TEST_F(Testbed, TheStagedCheckSceneDrawsTheScenariosFrame) {
-    Run(Slurp(kScenario));
+    Run(ReadFileText(kScenario));
     ASSERT_EQ(frames.size(), 1u);
     const std::string scripted = CanvasText(LastFrame());
     ASSERT_NE(scripted.find("DrawLine"), std::string::npos) << "the scenario's frame drew nothing";

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ProgramRun.h"
 #include "Testbed.h"
 #include "Testbed/ui/PageCommands.h"
 
@@ -133,22 +134,13 @@ TEST_F(HostRules, ThePluginKeepsEveryRule) {
 
 // --- the program -----------------------------------------------------------------------------
 
-struct ProgramRun {
-    int status = -1;
-    std::string errors;
-};
-
+// Runs a script through the testbed program, its draw log going to `log`.
 ProgramRun RunScript(const std::string& script, const std::string& log) {
     const std::string dir = ::testing::TempDir() + "/host-rules";
     std::filesystem::create_directories(dir);
-    const std::string scriptPath = dir + "/run.script", errors = dir + "/errors.txt";
+    const std::string scriptPath = dir + "/run.script";
     std::ofstream(scriptPath) << script;
-    const std::string command = std::string(TESTBED_PROGRAM) + " " + scriptPath + " --log " + log + " 2>" + errors;
-    const int status = std::system(command.c_str());
-    std::ifstream in(errors);
-    std::stringstream text;
-    text << in.rdbuf();
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+    return RunTestbedProgram(scriptPath + " --log " + log);
 }
 
 TEST(HostRulesProgram, ARunWithABrokenRuleExitsOneAndSaysWhoBrokeWhich) {
@@ -167,10 +159,10 @@ TEST(HostRulesProgram, ARunWithABrokenRuleExitsOneAndSaysWhoBrokeWhich) {
         SCOPED_TRACE(c.label);
         const std::string log = ::testing::TempDir() + "/host-rules.jsonl";
         const ProgramRun run = RunScript(c.script, log);
-        EXPECT_EQ(run.status, 1) << run.errors;
-        EXPECT_NE(run.errors.find("testbed: violation, "), std::string::npos) << run.errors;
-        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
-        EXPECT_NE(run.errors.find("the host refused"), std::string::npos) << run.errors;
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("testbed: violation, "), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("the host refused"), std::string::npos) << run.output;
         std::ifstream in(log);
         std::stringstream text;
         text << in.rdbuf();
@@ -178,8 +170,8 @@ TEST(HostRulesProgram, ARunWithABrokenRuleExitsOneAndSaysWhoBrokeWhich) {
     }
     const ProgramRun clean = RunScript("plugin load Orbwick\ngame offline\npage open\nframes 2\n",
                                        ::testing::TempDir() + "/host-rules-clean.jsonl");
-    EXPECT_EQ(clean.status, 0) << clean.errors;
-    EXPECT_EQ(clean.errors.find("violation"), std::string::npos) << clean.errors;
+    EXPECT_EQ(clean.status, 0) << clean.output;
+    EXPECT_EQ(clean.output.find("violation"), std::string::npos) << clean.output;
 }
 
 }  // namespace

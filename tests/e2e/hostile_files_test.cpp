@@ -15,16 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "FileText.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Runs a shell file in `dir` with $TESTBED, $PLUGIN and $STRAY (the stray fixtures' folder)
 // set; returns its exit status.
@@ -37,7 +32,7 @@ int RunShellFile(const fs::path& dir, const std::string& name, const std::string
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-struct Case {
+struct FileCase {
     const char* label;
     const char* setup;                   // shell lines that lay out the folder
     const char* command;                 // the shell line that runs the testbed
@@ -49,22 +44,22 @@ struct Case {
 
 // Lays out each case's folder, runs its command and judges what it did.
 template <size_t N>
-void RunCases(const std::string& prefix, const Case (&cases)[N]) {
+void RunCases(const std::string& prefix, const FileCase (&cases)[N]) {
     for (size_t i = 0; i < N; ++i) {
-        const Case& c = cases[i];
+        const FileCase& c = cases[i];
         SCOPED_TRACE(c.label);
         const fs::path dir = fs::path(::testing::TempDir()) / (prefix + std::to_string(i));
         fs::remove_all(dir);
         fs::create_directories(dir);
         ASSERT_EQ(RunShellFile(dir, "setup.sh", c.setup, ""), 0);
         std::vector<std::string> before;
-        for (const char* file : c.unchanged) before.push_back(Slurp(dir / file));
+        for (const char* file : c.unchanged) before.push_back(e2e::ReadFileText(dir / file));
         EXPECT_EQ(RunShellFile(dir, "command.sh", c.command, "> '" + (dir / "out.txt").string() + "' 2>&1"), c.status);
-        const std::string said = Slurp(dir / "out.txt");
+        const std::string said = e2e::ReadFileText(dir / "out.txt");
         EXPECT_NE(said.find(c.message), std::string::npos) << said;
         for (size_t f = 0; f < c.unchanged.size(); ++f) {
             EXPECT_FALSE(before[f].empty()) << c.unchanged[f];
-            EXPECT_TRUE(Slurp(dir / c.unchanged[f]) == before[f]) << c.unchanged[f] << " changed";
+            EXPECT_TRUE(e2e::ReadFileText(dir / c.unchanged[f]) == before[f]) << c.unchanged[f] << " changed";
         }
         if (*c.absent) {
             EXPECT_FALSE(fs::exists(dir / c.absent)) << c.absent;
@@ -88,7 +83,7 @@ void RunCases(const std::string& prefix, const Case (&cases)[N]) {
     "\\\"contact\\\":[0,0,100]}\", (i ? \",\" : \"\"), i; print \"]}\" }' > many.jsonl"
 
 TEST(HostileFiles, OutputsNeverOverwriteInputsOrOtherOutputs) {
-    const Case cases[] = {
+    const FileCase cases[] = {
         {"world record over the script", WORLD_SCRIPT("world record run.script"), "$TESTBED run.script", 2,
          "run.script:3: cannot write the trace 'run.script': it is the script 'run.script'", {"run.script"}},
         {"world record over the script through a symbolic link",
@@ -152,7 +147,7 @@ TEST(HostileFiles, OutputsNeverOverwriteInputsOrOtherOutputs) {
 }
 
 TEST(HostileFiles, InputsAreRegularFilesWithinTheSizeLimit) {
-    const Case cases[] = {
+    const FileCase cases[] = {
         {"world play of a FIFO", "printf 'game offline\\nworld play f\\n' > run.script && mkfifo f",
          "timeout 20 $TESTBED run.script", 2, "run.script:2: 'f' is a FIFO (named pipe), not a trace file", {}},
         {"world play of /dev/zero", "printf 'game offline\\nworld play /dev/zero\\n' > run.script",

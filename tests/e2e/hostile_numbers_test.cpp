@@ -10,18 +10,12 @@
 #include <string>
 
 #include "ProgramRun.h"
+#include "FileText.h"
 
 namespace e2e {
 namespace {
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-ProgramRun RunScript(const std::string& name, const std::string& text, const std::string& options = "") {
+ProgramRun RunNamedScript(const std::string& name, const std::string& text, const std::string& options = "") {
     const std::string path = ::testing::TempDir() + "/" + name + ".script";
     std::ofstream(path) << text;
     return RunTestbedProgram(path + " " + options);
@@ -74,13 +68,13 @@ TEST(HostileNumbers, TimeAndTheWorldStayInRange) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const std::string log = ::testing::TempDir() + "/hostile-numbers.jsonl";
-        const ProgramRun run = RunScript("hostile-numbers", c.script, "--log " + log);
+        const ProgramRun run = RunNamedScript("hostile-numbers", c.script, "--log " + log);
         EXPECT_EQ(run.status, 1) << run.output;
         const std::string said = ":" + std::to_string(c.line) + ": ";
         const size_t at = run.output.find(said);
         ASSERT_NE(at, std::string::npos) << run.output;
         EXPECT_NE(run.output.find(c.reason, at), std::string::npos) << c.reason << "\n" << run.output;
-        const std::string written = Slurp(log);
+        const std::string written = ReadFileText(log);
         EXPECT_TRUE(written.empty() || written.back() == '\n') << "the log ends with a whole record";
         EXPECT_EQ(written.find("NaN"), std::string::npos) << "no NaN reached the world";
     }
@@ -108,11 +102,11 @@ TEST(HostileNumbers, EveryTraceWrittenPlaysBack) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         std::remove(trace.c_str());
-        const ProgramRun recorded = RunScript("recording", c.recording, "--echo");
+        const ProgramRun recorded = RunNamedScript("recording", c.recording, "--echo");
         ASSERT_EQ(recorded.status, 0) << recorded.output;
         EXPECT_NE(recorded.output.find(c.console), std::string::npos) << recorded.output;
-        ASSERT_FALSE(Slurp(trace).empty());
-        const ProgramRun played = RunScript("playing", "game offline\nworld play " + trace + "\nframes 70\n");
+        ASSERT_FALSE(ReadFileText(trace).empty());
+        const ProgramRun played = RunNamedScript("playing", "game offline\nworld play " + trace + "\nframes 70\n");
         EXPECT_EQ(played.status, 0) << played.output;
     }
 }

@@ -10,14 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "FileText.h"
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+namespace {
 
 // Runs a shell command line with `$TESTBED` standing for the program; returns its exit status.
 int RunShell(const std::string& line) {
@@ -42,7 +37,7 @@ std::string LogProblem(const std::string& log) {
     return "";
 }
 
-struct Case {
+struct OutputCase {
     const char* label;
     const char* shell;     // run by bash; SCRIPT, LOG and ERR are replaced by paths
     int status;            // expected exit status
@@ -61,7 +56,7 @@ TEST(HostileOutput, FailedWritesStopTheRunAndTheLogStaysWhole) {
            "fire caf\xc3\xa9\nfire \xff\xfe\nframes 2\n\xc3\x28 5\n";
 
     const std::string example = std::string(SCENARIO_DIR) + "/example.script";
-    const Case cases[] = {
+    const OutputCase cases[] = {
         {"log on a full device", "$TESTBED SCRIPT --calls --log /dev/full 2>ERR", 2,
          "draw log /dev/full: cannot write: No space left on device", false, ""},
         {"log on a closed standard output", "$TESTBED SCRIPT --calls --log - 2>ERR >&-", 2,
@@ -72,7 +67,7 @@ TEST(HostileOutput, FailedWritesStopTheRunAndTheLogStaysWhole) {
          "unknown variable or command", true, "\"fire\":\"\\ufffd\\ufffd\""},
         {"well-formed UTF-8 is kept", "$TESTBED NOTUTF8 --log LOG 2>ERR", 1, "", true, "\"fire\":\"caf\xc3\xa9\""},
     };
-    for (const Case& c : cases) {
+    for (const OutputCase& c : cases) {
         SCOPED_TRACE(c.label);
         const std::string log = dir + "/hostile.jsonl", err = dir + "/hostile.err";
         std::remove(log.c_str());
@@ -85,9 +80,9 @@ TEST(HostileOutput, FailedWritesStopTheRunAndTheLogStaysWhole) {
         replace("LOG", log);
         replace("ERR", err);
         EXPECT_EQ(RunShell(line), c.status);
-        EXPECT_NE(Slurp(err).find(c.message), std::string::npos) << Slurp(err);
+        EXPECT_NE(e2e::ReadFileText(err).find(c.message), std::string::npos) << e2e::ReadFileText(err);
         if (!c.checkLog) continue;
-        const std::string text = Slurp(log);
+        const std::string text = e2e::ReadFileText(log);
         EXPECT_FALSE(text.empty());
         EXPECT_EQ(LogProblem(text), "");
         EXPECT_NE(text.find(c.logHolds), std::string::npos);

@@ -7,10 +7,6 @@
 namespace e2e {
 namespace {
 
-const LinearColor kCorrect{0, 128, 0, 255};
-const LinearColor kIncorrect{128, 0, 0, 255};
-const LinearColor kReset{248, 248, 51, 255};
-
 // The plug-in in an offline game: ball resting at the origin's spot, the local car
 // beside it on the ground.
 std::string Game() { return OfflineGameWithBall() + "car place 0 -500 17\n"; }
@@ -131,14 +127,14 @@ TEST_F(Testbed, ColourComesFromTheRingPlaneAtDrawTime) {
     Run(Game() + "hit 0 0 15\nhit 1 0 12.75\nhit 2 0 22.75\nframes 1");
     auto crosses = Crosses(LastFrame());
     ASSERT_EQ(crosses.size(), 3u);
-    EXPECT_TRUE(SameColor(crosses[0].color, kCorrect)) << "on the plane counts as correct";
-    EXPECT_TRUE(SameColor(crosses[1].color, kCorrect));
-    EXPECT_TRUE(SameColor(crosses[2].color, kIncorrect));
+    EXPECT_TRUE(SameColor(crosses[0].color, kDefaultCorrect)) << "on the plane counts as correct";
+    EXPECT_TRUE(SameColor(crosses[1].color, kDefaultCorrect));
+    EXPECT_TRUE(SameColor(crosses[2].color, kDefaultIncorrect));
 
     Run("ring_size 25\nframes 1");
     crosses = Crosses(LastFrame());
     ASSERT_EQ(crosses.size(), 3u);
-    EXPECT_TRUE(SameColor(crosses[2].color, kCorrect)) << "a higher ring recolours existing markers";
+    EXPECT_TRUE(SameColor(crosses[2].color, kDefaultCorrect)) << "a higher ring recolours existing markers";
 }
 
 TEST_F(Testbed, NothingButExpiryAndTheCapRemovesMarkers) {
@@ -163,7 +159,7 @@ TEST_F(Testbed, HitSoonAfterAClockStartOfZeroIsNotAFlipReset) {
     Run(Game() + "clock start 0s\nwait 50ms\nhit 0 0 0\nframes 1 1ms");
     const auto crosses = Crosses(LastFrame());
     ASSERT_EQ(crosses.size(), 1u);
-    EXPECT_FALSE(SameColor(crosses[0].color, kReset));
+    EXPECT_FALSE(SameColor(crosses[0].color, kDefaultReset));
 }
 
 TEST_F(Testbed, HostileHitsMakeNoMarker) {
@@ -226,7 +222,7 @@ TEST_F(Testbed, FlipResetDetection) {
             EXPECT_NEAR(crosses[0].world.X, c.contact->X, 1e-4);
             EXPECT_NEAR(crosses[0].world.Y, c.contact->Y, 1e-4);
             EXPECT_NEAR(crosses[0].world.Z, c.contact->Z, 1e-4);
-            EXPECT_TRUE(SameColor(crosses[0].color, kReset));
+            EXPECT_TRUE(SameColor(crosses[0].color, kDefaultReset));
         }
         // Having seen the flip, the detector needs it lost again before another reset.
         Run("car place 0 0 250\ncar wheels air\nframes 1");
@@ -272,7 +268,7 @@ TEST_F(Testbed, FlipResetWhileMarkersAreOffIsKeptThenExpiresBeforeDrawing) {
     EXPECT_TRUE(Crosses(LastFrame()).empty()) << "recorded but not drawn";
     Run("touch_marker_enabled 1\nframes 1");
     ASSERT_EQ(Crosses(LastFrame()).size(), 1u);
-    EXPECT_TRUE(SameColor(Crosses(LastFrame())[0].color, kReset));
+    EXPECT_TRUE(SameColor(Crosses(LastFrame())[0].color, kDefaultReset));
 
     // Recorded while off, then stale by the time markers come back: expired first.
     Run("touch_marker_enabled 0\nwait 2s\n" + regain + "wait 2s\ntouch_marker_enabled 1\nframes 1");

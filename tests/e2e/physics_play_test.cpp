@@ -10,7 +10,6 @@
 namespace e2e {
 namespace {
 
-const LinearColor kReset{248, 248, 51, 255};
 
 // A resting ball at the origin and the local car driving through it at 600 u/s along +X.
 std::string DriveThrough() {
@@ -100,7 +99,7 @@ TEST_F(Testbed, WheelsOnTheBallInTheAirGiveTheFlipBackAndThePluginDrawsTheReset)
     for (int frame = 0; frame < 60 && !reset; ++frame) {
         Run("frames 1\n");
         for (const Cross& cross : Crosses(LastFrame()))
-            if (SameColor(cross.color, kReset)) reset = cross;
+            if (SameColor(cross.color, kDefaultReset)) reset = cross;
     }
     ASSERT_TRUE(reset) << "no reset cross within a second";
     EXPECT_TRUE(car->hasFlip);
@@ -142,7 +141,7 @@ TEST_F(Testbed, TheHostsMeaningOfGroundDecidesWhetherThePluginSeesTheReset) {
         EXPECT_EQ(car->wheelsOnGround, c.wheelsOnGround) << c.ground;
         for (int more = 0; more < 60; ++more) {
             for (const Cross& cross : Crosses(LastFrame()))
-                if (SameColor(cross.color, kReset)) reset = true;
+                if (SameColor(cross.color, kDefaultReset)) reset = true;
             Run("frames 1\n");
         }
         EXPECT_EQ(reset, c.resetCross) << c.ground;

@@ -9,12 +9,11 @@
 #include <sstream>
 #include <string>
 
+#include "FixturePlugins.h"
 #include "ProgramRun.h"
 
 namespace e2e {
 namespace {
-
-const std::string kMisbehaving = std::string(FIXTURE_DIR) + "/libmisbehaving_plugin.so";
 
 // The fixture's entry point that ends the process with exit(0).
 struct ExitAt {

@@ -16,12 +16,12 @@ std::string Stray(const std::string& variant) {
     return std::string(STRAY_DIR) + "/" + variant + "/libstray_" + variant + ".so";
 }
 
-struct Case {
+struct StrayCase {
     const char* variant;
     const char* probeFails;  // the probe's reason, or null where it passes
 };
 
-const Case kCases[] = {
+const StrayCase kCases[] = {
     {"good", nullptr},
     {"init_faults", "loading it in the helper process: crashed with signal SIGSEGV"},
     {"init_hangs", "loading it in the helper process: no answer in 5 s"},
@@ -30,7 +30,7 @@ const Case kCases[] = {
 };
 
 TEST(StrayPlugins, TheProbeMapsThemAsTheHostWould) {
-    for (const Case& c : kCases) {
+    for (const StrayCase& c : kCases) {
         SCOPED_TRACE(c.variant);
         const ProgramRun checked = RunTestbedProgram("--check " + Stray(c.variant));
         if (!c.probeFails) {
@@ -49,7 +49,7 @@ TEST(StrayPlugins, TheProbeMapsThemAsTheHostWould) {
 // exit with the refusal, never with the library's signal or its hang.
 TEST(StrayPlugins, AScriptLoadsTheGoodOneAndRefusesTheOthers) {
     const std::string dir = ::testing::TempDir();
-    for (const Case& c : kCases) {
+    for (const StrayCase& c : kCases) {
         SCOPED_TRACE(c.variant);
         const std::string script = dir + "/stray-" + c.variant + ".script";
         std::FILE* file = std::fopen(script.c_str(), "w");

@@ -21,8 +21,8 @@ using testbed::SideScope;
 using testbed::Violation;
 
 // A host with one plug-in, a game under way with the ball and the local car, a variable.
-struct World {
-    World() {
+struct GameWithPlugin {
+    GameWithPlugin() {
         host.world().SetState(testbed::GameState::OfflineGame);
         host.world().PlaceBall({1, 2, 3});
         host.world().PlaceCar(testbed::World::kLocalCarName, {4, 5, 6});
@@ -36,45 +36,45 @@ struct World {
 // handle, a true answer, a change made).
 struct Call {
     HostOp op;
-    std::function<bool(World&)> make;
+    std::function<bool(GameWithPlugin&)> make;
 };
 
 std::vector<Call> Calls() {
     return {
-        {HostOp::IsInGame, [](World& w) { return w.plugin.gameWrapper->IsInGame(); }},
-        {HostOp::GetLocalCar, [](World& w) { return w.plugin.gameWrapper->GetLocalCar().memory_address != 0; }},
+        {HostOp::IsInGame, [](GameWithPlugin& w) { return w.plugin.gameWrapper->IsInGame(); }},
+        {HostOp::GetLocalCar, [](GameWithPlugin& w) { return w.plugin.gameWrapper->GetLocalCar().memory_address != 0; }},
         {HostOp::GetGameEventAsServer,
-         [](World& w) { return w.plugin.gameWrapper->GetGameEventAsServer().memory_address != 0; }},
-        {HostOp::BallFromAddress, [](World& w) { return BallWrapper(w.host.world().ball()).memory_address != 0; }},
+         [](GameWithPlugin& w) { return w.plugin.gameWrapper->GetGameEventAsServer().memory_address != 0; }},
+        {HostOp::BallFromAddress, [](GameWithPlugin& w) { return BallWrapper(w.host.world().ball()).memory_address != 0; }},
         {HostOp::RegisterDrawable,
-         [](World& w) {
+         [](GameWithPlugin& w) {
              w.plugin.gameWrapper->RegisterDrawable([](CanvasWrapper) {});
              return w.host.liveCallbacks() == 1;
          }},
         {HostOp::HookEvent,
-         [](World& w) {
+         [](GameWithPlugin& w) {
              w.plugin.gameWrapper->HookEvent("Function A.B.C", [](std::string) {});
              return w.host.liveCallbacks() == 1;
          }},
-        {HostOp::GetCvar, [](World& w) { return !w.plugin.cvarManager->getCvar("size").IsNull(); }},
+        {HostOp::GetCvar, [](GameWithPlugin& w) { return !w.plugin.cvarManager->getCvar("size").IsNull(); }},
         {HostOp::SetValue,
-         [](World& w) {
+         [](GameWithPlugin& w) {
              w.plugin.cvarManager->getCvar("size").setValue(30);
              return w.host.variables().Find("size")->text == "30";
          }},
         {HostOp::Execute,
-         [](World& w) {
+         [](GameWithPlugin& w) {
              w.plugin.gameWrapper->Execute([](GameWrapper*) {});
              return w.host.queuedWork() == 1;
          }},
-        {HostOp::MonotonicNow, [](World&) { return MonotonicNow() != 0; }},
+        {HostOp::MonotonicNow, [](GameWithPlugin&) { return MonotonicNow() != 0; }},
     };
 }
 
 TEST(HostSides, EveryOperationWorksOnTheGameSide) {
     for (const Call& call : Calls()) {
         SCOPED_TRACE(testbed::OperationOf(call.op).name);
-        World w;
+        GameWithPlugin w;
         EXPECT_TRUE(call.make(w));
         EXPECT_EQ(w.host.ViolationCount(), 0u);
     }
@@ -84,7 +84,7 @@ TEST(HostSides, OnTheUiSideGameOperationsAreRefusedAndRecordedAndTheRestWork) {
     for (const Call& call : Calls()) {
         const testbed::HostOperation& row = testbed::OperationOf(call.op);
         SCOPED_TRACE(row.name);
-        World w;
+        GameWithPlugin w;
         bool worked = false;
         {
             const SideScope ui(Side::Ui, w.plugin.id);
@@ -133,7 +133,7 @@ TEST(HostSides, AScopeRestoresTheSideItFoundAndEachThreadStartsOnTheGameSide) {
 }
 
 TEST(HostCanvas, DrawsOnlyDuringItsDrawableCall) {
-    World w;
+    GameWithPlugin w;
     std::optional<CanvasWrapper> kept;
     w.plugin.gameWrapper->RegisterDrawable([&](CanvasWrapper canvas) {
         canvas.DrawLine({1, 1}, {2, 2}, 1);

@@ -20,15 +20,15 @@ namespace testbed {
 namespace {
 
 // A file as it was when its probe passed: a changed file is probed again.
-using FileIdentity = std::tuple<dev_t, ino_t, off_t, time_t, long>;
+using ProbedVersion = std::tuple<dev_t, ino_t, off_t, time_t, long>;
 
 std::mutex g_passedMutex;
-std::set<FileIdentity> g_passed;
+std::set<ProbedVersion> g_passed;
 
-std::optional<FileIdentity> IdentityOf(const std::string& path) {
+std::optional<ProbedVersion> VersionOf(const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return std::nullopt;
-    return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+    return ProbedVersion{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
 }
 
 // The first line the helper wrote on its standard error, if any: the dynamic linker's words.
@@ -57,10 +57,10 @@ std::string ProbeProgramPath() {
 
 MaybeRefused ProbeLibrary(const std::string& path, CheckList& checks) {
     checks.Begin("probe");
-    const std::optional<FileIdentity> identity = IdentityOf(path);
-    if (identity) {
+    const std::optional<ProbedVersion> version = VersionOf(path);
+    if (version) {
         std::lock_guard<std::mutex> lock(g_passedMutex);
-        if (g_passed.count(*identity)) {
+        if (g_passed.count(*version)) {
             checks.Pass("probe", "this file passed its probe before, unchanged since");
             return std::nullopt;
         }
@@ -99,9 +99,9 @@ MaybeRefused ProbeLibrary(const std::string& path, CheckList& checks) {
                                         " without answering" +
                                         (firstComplaint.empty() ? "" : ": " + firstComplaint));
 
-    if (identity) {
+    if (version) {
         std::lock_guard<std::mutex> lock(g_passedMutex);
-        g_passed.insert(*identity);
+        g_passed.insert(*version);
     }
     std::string answerLine = said.substr(7);
     while (!answerLine.empty() && answerLine.back() == '\n') answerLine.pop_back();

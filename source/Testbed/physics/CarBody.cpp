@@ -1,5 +1,6 @@
 // The car as a body: oriented hitbox, nearest point to a sphere, the wheels' rays.
 #include "CarBody.h"
+#include "VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +10,6 @@ namespace testbed {
 namespace {
 constexpr Vector kHalf{CarHitbox::kLength / 2, CarHitbox::kWidth / 2, CarHitbox::kHeight / 2};
 
-float Dot(Vector a, Vector b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
-float Length(Vector v) { return std::sqrt(Dot(v, v)); }
 }  // namespace
 
 CarBody::CarBody(Vector origin, Orientation rotation)

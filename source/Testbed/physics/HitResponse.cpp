@@ -1,5 +1,6 @@
 // The ball's answer to a car's hit: the contact response and the game's extra impulse.
 #include "HitResponse.h"
+#include "VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +9,6 @@
 namespace testbed {
 
 namespace {
-float Dot(Vector a, Vector b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
-float Length(Vector v) { return std::sqrt(Dot(v, v)); }
 Vector Normalized(Vector v) {
     const float length = Length(v);
     return length > 0.0f ? v / length : Vector{};

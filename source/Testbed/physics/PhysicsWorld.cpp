@@ -9,6 +9,7 @@
 #include "../host/WorldLimits.h"
 #include "CarBody.h"
 #include "HitResponse.h"
+#include "VectorMath.h"
 
 namespace testbed {
 
@@ -20,8 +21,6 @@ constexpr float kFloorTolerance = 0.01f;
 // A solid sphere that starts to roll keeps 5/7 of its sliding speed: friction takes no more.
 constexpr float kMostFloorFrictionShare = 2.0f / 7.0f;
 
-float Dot(Vector a, Vector b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
-float Length(Vector v) { return std::sqrt(Dot(v, v)); }
 Vector Clamped(Vector v, float most) {
     const float length = Length(v);
     return length > most ? v * (most / length) : v;

@@ -38,6 +38,13 @@ ImGuiID SwatchId(std::string_view label, ImGuiID windowId) {
 }
 ImGuiID PickerId(std::string_view label, ImGuiID windowId) { return IdOf("picker", IdOf(label, windowId)); }
 
+// The pixel column where a horizontal slider puts `value`: its grab's centre travels over
+// `usable` pixels from `usableMin`.
+float SliderX(double value, const SliderRange& range, float usableMin, float usable) {
+    const double t = std::clamp((value - range.min) / (range.max - range.min), 0.0, 1.0);
+    return std::floor(static_cast<float>(usableMin + t * usable) + 0.5f);
+}
+
 }  // namespace
 
 UiDriver::UiDriver(UiHost& ui, SettingsHost& settings, std::function<void()> runUiFrame)
@@ -390,18 +397,14 @@ FrameTask<Checked<std::string>> UiDriver::DragSlider(Widget slider, double targe
     grabSize = std::min(grabSize, sliderSize);
     const float usable = sliderSize - grabSize;
     const float usableMin = rect.minX + grabPadding + grabSize * 0.5f;
-    auto xOf = [&](double value) {
-        const double t = std::clamp((value - range.min) / (range.max - range.min), 0.0, 1.0);
-        return std::floor(static_cast<float>(usableMin + t * usable) + 0.5f);
-    };
 
     double current = target;
     if (std::optional<std::string> shown = co_await SliderValue(label)) {
         if (Checked<double> number = ParseDouble(*shown)) current = *number;
     }
     const float y = rect.Center().y;
-    const float startX = xOf(current);
-    const float endX = xOf(target);
+    const float startX = SliderX(current, range, usableMin, usable);
+    const float endX = SliderX(target, range, usableMin, usable);
     co_await MoveMouse(ImVec2(startX, y));
     co_await PressMouse();
     constexpr int kSteps = 4;
