@@ -7,9 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 preset="$1"
-# Every preset builds in build/<its name>, except the demo's, which shares the default tree.
+# Every preset builds in build/<its name>.
 tree="build/$preset"
-[[ "$preset" == demo ]] && tree=build/default
 cache="$tree/CMakeCache.txt"
 if [[ -f "$cache" ]] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache"; then
   echo "configure: $tree was made by another generator; clearing its CMake cache"

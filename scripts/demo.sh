@@ -7,13 +7,13 @@ out="${1:-out}"
 
 # Only what building and rendering need: no test tools, no Windows cross-build.
 bash scripts/setup.sh demo
-# The default build's tree, with only the testbed and the plug-in built: the test command
-# builds the rest there later.
+# A tree of its own (build/demo) with only the testbed and the plug-in, without debug
+# information: the test command builds its trees apart.
 bash scripts/configure.sh demo
 cmake --build --preset demo
 
 mkdir -p "$out"
-./build/default/bin/testbed scenarios/default.script \
+./build/demo/bin/testbed scenarios/default.script \
   --log "$out/draw-log.jsonl" --render "$out" --png-every 10
 echo
 echo "demo: pictures are in $out/:"

@@ -29,7 +29,7 @@ wineserver="$(dirname "$wine")/wineserver"
 
 # --- the Linux build's draw log of the frame the Windows loader will draw -------------------
 step "Linux reference frame (scenarios/windows-frame.script)"
-bash scripts/configure.sh default  # the test programs too: the demo configures without them
+bash scripts/configure.sh default  # the test programs and fixtures too
 cmake --build --preset default --target testbed broken_api_version >/dev/null
 mkdir -p build/mingw
 linux_log=build/mingw/windows-frame.linux.jsonl
