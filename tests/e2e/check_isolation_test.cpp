@@ -67,7 +67,8 @@ class CheckIsolation : public ::testing::TestWithParam<Way> {};
 
 // Each way of taking the process down (exit runs the process's exit handlers, _exit none), in
 // each entry point: the check that was running fails with the cause, the verdict says so, the
-// exit status is 1 and the report (an old one was there before) says so too. Each way is a test of its own, so that the ways run side by side.
+// exit status is 1 and the report (an old one was there before) says so too. Each way is a
+// test of its own, so that the ways run side by side.
 TEST_P(CheckIsolation, APluginThatTakesTheProcessDownFailsTheRunningCheckWithTheCause) {
     const Way& way = GetParam();
     const struct {
@@ -81,7 +82,8 @@ TEST_P(CheckIsolation, APluginThatTakesTheProcessDownFailsTheRunningCheckWithThe
         SCOPED_TRACE(how);
         std::ofstream(report) << "an old report of an earlier run";
         const Misbehave misbehaving(how);
-        const ProgramRun run = RunTestbedProgram("--check " + kMisbehaving + " --timeout " + way.timeout + " --report " + report);
+        const ProgramRun run =
+            RunTestbedProgram("--check " + kMisbehaving + " --timeout " + way.timeout + " --report " + report);
         EXPECT_EQ(run.status, 1) << run.output;
         EXPECT_EQ(StateOf(run.output, place.check), "FAIL") << run.output;
         const std::string verdict = VerdictLine(run.output);

@@ -1,13 +1,13 @@
 // The host's rules, end to end through the loader: a plug-in that reads the world from its
 // settings page, or draws on a canvas after its drawable returned, is refused, recorded and
 // named; the plug-in itself keeps every rule.
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "FileText.h"
 #include "ProgramRun.h"
 #include "Testbed.h"
 #include "Testbed/ui/PageCommands.h"
@@ -163,10 +163,7 @@ TEST(HostRulesProgram, ARunWithABrokenRuleExitsOneAndSaysWhoBrokeWhich) {
         EXPECT_NE(run.output.find("testbed: violation, "), std::string::npos) << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("the host refused"), std::string::npos) << run.output;
-        std::ifstream in(log);
-        std::stringstream text;
-        text << in.rdbuf();
-        EXPECT_NE(text.str().find("\"violation\":"), std::string::npos) << "the draw log has the record";
+        EXPECT_NE(ReadFileText(log).find("\"violation\":"), std::string::npos) << "the draw log has the record";
     }
     const ProgramRun clean = RunScript("plugin load Orbwick\ngame offline\npage open\nframes 2\n",
                                        ::testing::TempDir() + "/host-rules-clean.jsonl");

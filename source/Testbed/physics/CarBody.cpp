@@ -9,7 +9,6 @@ namespace testbed {
 
 namespace {
 constexpr Vector kHalf{CarHitbox::kLength / 2, CarHitbox::kWidth / 2, CarHitbox::kHeight / 2};
-
 }  // namespace
 
 CarBody::CarBody(Vector origin, Orientation rotation)
