@@ -14,4 +14,17 @@ if [[ -f "$cache" ]] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache"; th
   echo "configure: $tree was made by another generator; clearing its CMake cache"
   rm -rf "$cache" "$tree/CMakeFiles"
 fi
-cmake --preset "$preset" >/dev/null
+# A tree made with another compiler (the sanitizer trees were GCC's before they were clang's):
+# CMake deletes the cache and configures again without the preset's settings, so the tree is
+# configured afresh from its preset.
+status=0
+output="$(cmake --preset "$preset" 2>&1 >/dev/null)" || status=$?
+if grep -q 'require your cache to be deleted' <<<"$output"; then
+  echo "configure: $tree was made with another compiler; configuring it afresh"
+  cmake --preset "$preset" --fresh >/dev/null
+elif ((status)); then
+  printf '%s\n' "$output" >&2
+  exit "$status"
+elif [[ -n "$output" ]]; then
+  printf '%s\n' "$output" >&2
+fi

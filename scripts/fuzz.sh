@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer harnesses (the fuzz preset) and runs each for SECONDS (default 60),
-# one after the other, or all at once with FUZZ_JOBS=all. Each starts from its seeds in
-# fuzz/corpus (and, for the library-file check, libraries made by the build) and keeps
-# what it learns in build/fuzz/corpus. A finding is written to build/fuzz/findings and
-# fails the run; every harness's last lines are in build/fuzz/logs.
+# Builds the libFuzzer harnesses (in the asan preset's tree, build/asan) and runs each for
+# SECONDS (default 60), one after the other, or all at once with FUZZ_JOBS=all. Each starts
+# from its seeds in fuzz/corpus (and, for the library-file check, libraries made by the build)
+# and keeps what it learns in build/asan/fuzz/corpus. A finding is written to
+# build/asan/fuzz/findings and fails the run; every harness's last lines are in
+# build/asan/fuzz/logs.
 #
 #   scripts/fuzz.sh [SECONDS]
 #   FUZZ_JOBS=all FUZZ_NICE=19 scripts/fuzz.sh 1800   # long runs side by side, politely
@@ -25,12 +26,8 @@ timeout="${FUZZ_TIMEOUT:-60}"
 seed_option=()
 [[ -n "${FUZZ_SEED:-}" ]] && seed_option=(-seed="$FUZZ_SEED")
 
-bash scripts/configure.sh fuzz
-cmake --build --preset fuzz
-
-build=build/fuzz
-mkdir -p "$build/logs" "$build/findings"
-
+build=build/asan
+work="$build/fuzz"
 # name | extra libFuzzer options | generated seeds
 harnesses=(
   "script|-dict=fuzz/script.dict -max_len=4096|"
@@ -40,9 +37,15 @@ harnesses=(
   "trace|-dict=fuzz/trace.dict -max_len=4096|"
 )
 
+bash scripts/configure.sh asan
+targets=()
+for entry in "${harnesses[@]}"; do targets+=("fuzz_${entry%%|*}"); done
+cmake --build --preset asan --target "${targets[@]}"
+mkdir -p "$work/logs" "$work/findings"
+
 run_one() {
   local name="$1" options="$2" generated="$3"
-  local corpus="$build/corpus/$name"
+  local corpus="$work/corpus/$name"
   mkdir -p "$corpus"
   local seeds=()
   [[ -d "fuzz/corpus/$name" ]] && seeds+=("fuzz/corpus/$name")
@@ -51,8 +54,8 @@ run_one() {
   # shellcheck disable=SC2086
   nice -n "$nice_level" "$build/bin/fuzz_$name" $options \
     -max_total_time="$seconds" -timeout="$timeout" -print_final_stats=1 "${seed_option[@]}" \
-    -artifact_prefix="$build/findings/$name-" \
-    "$corpus" "${seeds[@]}" >"$build/logs/$name.log" 2>&1
+    -artifact_prefix="$work/findings/$name-" \
+    "$corpus" "${seeds[@]}" >"$work/logs/$name.log" 2>&1
 }
 
 pids=()
@@ -66,13 +69,13 @@ for entry in "${harnesses[@]}"; do
     pids+=($!)
     names+=("$name")
   elif ! run_one "$name" "$options" "$generated"; then
-    echo "fuzz: $name FOUND A FAULT; see $build/logs/$name.log and $build/findings/" >&2
+    echo "fuzz: $name FOUND A FAULT; see $work/logs/$name.log and $work/findings/" >&2
     failed=$((failed + 1))
   fi
 done
 for i in "${!pids[@]}"; do
   if ! wait "${pids[$i]}"; then
-    echo "fuzz: ${names[$i]} FOUND A FAULT; see $build/logs/${names[$i]}.log and $build/findings/" >&2
+    echo "fuzz: ${names[$i]} FOUND A FAULT; see $work/logs/${names[$i]}.log and $work/findings/" >&2
     failed=$((failed + 1))
   fi
 done
@@ -81,7 +84,7 @@ done
 # corpus size and speed.
 for entry in "${harnesses[@]}"; do
   IFS='|' read -r name _ _ <<<"$entry"
-  last=$(grep -E '^#[0-9]+' "$build/logs/$name.log" | tail -n 1 || true)
+  last=$(grep -E '^#[0-9]+' "$work/logs/$name.log" | tail -n 1 || true)
   echo "fuzz: $name: ${last:-no progress line}"
 done
 echo "fuzz: $(( ${#harnesses[@]} - failed )) passed, $failed failed"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs every test: installs what is missing, builds and tests the default build, then the
-# AddressSanitizer + UndefinedBehaviorSanitizer build, the ThreadSanitizer build of the UI and
-# window tests, the Windows module, and a short run of the fuzz harnesses side by side.
+# Runs every test: installs what is missing, builds and tests the default build (GCC), then the
+# AddressSanitizer + UndefinedBehaviorSanitizer build (clang, with the fuzz harnesses), the
+# ThreadSanitizer build of the UI and window tests (clang), the Windows module, and a short
+# run of the fuzz harnesses side by side.
 # Ends with one line per stage giving its time (also when a stage fails), so a slow stage shows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -74,11 +75,9 @@ if [[ "${ORBWICK_WINDOWS:-1}" == 1 ]]; then
   bash scripts/windows-check.sh
 fi
 
-# The fuzz harnesses (clang, libFuzzer): each replays its seeds, then runs on new inputs from
-# a fixed random seed for FUZZ_SECONDS, all side by side. A finding fails the run.
-stage "build fuzz"
-bash scripts/configure.sh fuzz
-cmake --build --preset fuzz
+# The fuzz harnesses (libFuzzer, built in the asan tree above): each replays its seeds, then
+# runs on new inputs from a fixed random seed for FUZZ_SECONDS, all side by side. A finding
+# fails the run.
 stage "fuzz"
 FUZZ_SEED=1 FUZZ_JOBS=all bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
 stage ""
