@@ -72,9 +72,10 @@ void RunCases(const std::string& prefix, const FileCase (&cases)[N]) {
 #define WORLD_SCRIPT(line) "printf 'game offline\\nphysics on\\n" line "\\nframes 2\\n' > run.script"
 #define ONE_TRACE_LINE "echo '{\"time_ns\":0,\"ball\":null,\"cars\":[],\"hits\":[]}' > t.jsonl"
 
-// A trace line with 20000 cars, each of which hits the ball. Played with each car found by
-// name at once, it takes some 0.2 s (5 s under the sanitizers); found by a scan of the cars,
-// it took 30 s, past the case's 20 s timeout.
+// A trace line with 20000 cars, each of which hits the ball: it plays to the end and leaves
+// the file as it was. How its time grows with the cars is bench_trace_play's to show (linear;
+// a scan of the cars for each hit once made it take half a minute); the row's time-out only
+// keeps a hang from stalling the tests, with room for a loaded machine under the sanitizers.
 #define MANY_CARS_TRACE                                                                                              \
     "awk 'BEGIN { printf \"{\\\"time_ns\\\":0,\\\"ball\\\":{\\\"location\\\":[0,0,100],\\\"velocity\\\":[0,0,0]},"   \
     "\\\"cars\\\":[\"; for (i = 0; i < 20000; i++) printf \"%s{\\\"name\\\":\\\"c%d\\\",\\\"location\\\":[%d,0,17],"  \
@@ -165,7 +166,7 @@ TEST(HostileFiles, InputsAreRegularFilesWithinTheSizeLimit) {
         {"a trace line with 20000 cars, each hitting the ball",
          MANY_CARS_TRACE " && printf 'plugin load %s\\ngame offline\\nworld play many.jsonl\\nframes 2\\n' \"$PLUGIN\" > "
                          "run.script",
-         "timeout 20 $TESTBED run.script", 0, "ran 4 line(s), 2 frame(s)", {"many.jsonl"}},
+         "timeout 300 $TESTBED run.script", 0, "ran 4 line(s), 2 frame(s)", {"many.jsonl"}},
     };
     RunCases("hostile-inputs-", cases);
 }
