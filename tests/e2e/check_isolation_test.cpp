@@ -11,6 +11,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "ProgramRun.h"
 #include "FileText.h"
@@ -63,49 +64,56 @@ struct Way {
     const char* timeout;
 };
 
-class CheckIsolation : public ::testing::TestWithParam<Way> {};
+// An entry point the plug-in misbehaves in, and the check that is running when it does.
+struct Place {
+    const char* where;
+    const char* check;
+};
+
+// How GoogleTest and ctest print a case: the way and the entry point, not their bytes.
+void PrintTo(const Way& way, std::ostream* out) { *out << way.how; }
+void PrintTo(const Place& place, std::ostream* out) { *out << place.where; }
+
+class CheckIsolation : public ::testing::TestWithParam<std::tuple<Way, Place>> {};
 
 // Each way of taking the process down (exit runs the process's exit handlers, _exit none), in
 // each entry point: the check that was running fails with the cause, the verdict says so, the
-// exit status is 1 and the report (an old one was there before) says so too. Each way is a
-// test of its own, so that the ways run side by side.
+// exit status is 1 and the report (an old one was there before) says so too. Each way in each
+// entry point is a test of its own, so that they run side by side (the hangs wait out their
+// watchdog).
 TEST_P(CheckIsolation, APluginThatTakesTheProcessDownFailsTheRunningCheckWithTheCause) {
-    const Way& way = GetParam();
-    const struct {
-        const char* where;
-        const char* check;
-    } places[] = {{"createFn", "create"}, {"onLoad", "load"},     {"frame", "frame"},
-                  {"page", "settings"},   {"onUnload", "unload"}, {"destroyFn", "unload"}};
+    const auto& [way, place] = GetParam();
     const std::string report = Report("down");
-    for (const auto& place : places) {
-        const std::string how = std::string(way.how) + ":" + place.where;
-        SCOPED_TRACE(how);
-        std::ofstream(report) << "an old report of an earlier run";
-        const Misbehave misbehaving(how);
-        const ProgramRun run =
-            RunTestbedProgram("--check " + kMisbehaving + " --timeout " + way.timeout + " --report " + report);
-        EXPECT_EQ(run.status, 1) << run.output;
-        EXPECT_EQ(StateOf(run.output, place.check), "FAIL") << run.output;
-        const std::string verdict = VerdictLine(run.output);
-        EXPECT_EQ(verdict.rfind("verdict: FAIL - " + kMisbehaving + ": " + place.check + ": ", 0), 0u) << run.output;
-        EXPECT_NE(verdict.find(way.cause), std::string::npos) << run.output;
-        const std::string json = ReadFileText(report);
-        EXPECT_NE(json.find("\"verdict\":\"fail\""), std::string::npos) << json;
-        EXPECT_NE(json.find("{\"name\":\"" + std::string(place.check) + "\",\"passed\":false"), std::string::npos)
-            << json;
-        EXPECT_NE(json.find(way.cause), std::string::npos) << json;
-    }
+    std::ofstream(report) << "an old report of an earlier run";
+    const Misbehave misbehaving(std::string(way.how) + ":" + place.where);
+    const ProgramRun run =
+        RunTestbedProgram("--check " + kMisbehaving + " --timeout " + way.timeout + " --report " + report);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(StateOf(run.output, place.check), "FAIL") << run.output;
+    const std::string verdict = VerdictLine(run.output);
+    EXPECT_EQ(verdict.rfind("verdict: FAIL - " + kMisbehaving + ": " + place.check + ": ", 0), 0u) << run.output;
+    EXPECT_NE(verdict.find(way.cause), std::string::npos) << run.output;
+    const std::string json = ReadFileText(report);
+    EXPECT_NE(json.find("\"verdict\":\"fail\""), std::string::npos) << json;
+    EXPECT_NE(json.find("{\"name\":\"" + std::string(place.check) + "\",\"passed\":false"), std::string::npos)
+        << json;
+    EXPECT_NE(json.find(way.cause), std::string::npos) << json;
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, CheckIsolation,
-                         ::testing::Values(Way{"fault", "crashed with signal SIGSEGV (Segmentation fault)", "5"},
-                                           Way{"abort", "crashed with signal SIGABRT (Aborted)", "5"},
-                                           Way{"exit", "the plug-in ended the process with status 0", "5"},
-                                           Way{"_exit", "the plug-in ended the process with status 0", "5"},
-                                           Way{"hang", "no answer in 2 s", "2"}),
-                         [](const ::testing::TestParamInfo<Way>& info) {
-                             return std::string(info.param.how[0] == '_' ? "underscore_exit" : info.param.how);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Ways, CheckIsolation,
+    ::testing::Combine(::testing::Values(Way{"fault", "crashed with signal SIGSEGV (Segmentation fault)", "5"},
+                                         Way{"abort", "crashed with signal SIGABRT (Aborted)", "5"},
+                                         Way{"exit", "the plug-in ended the process with status 0", "5"},
+                                         Way{"_exit", "the plug-in ended the process with status 0", "5"},
+                                         Way{"hang", "no answer in 2 s", "2"}),
+                       ::testing::Values(Place{"createFn", "create"}, Place{"onLoad", "load"},
+                                         Place{"frame", "frame"}, Place{"page", "settings"},
+                                         Place{"onUnload", "unload"}, Place{"destroyFn", "unload"})),
+    [](const ::testing::TestParamInfo<std::tuple<Way, Place>>& info) {
+        const Way& way = std::get<0>(info.param);
+        return std::string(way.how[0] == '_' ? "underscore_exit" : way.how) + "_in_" + std::get<1>(info.param).where;
+    });
 
 // Level 1 loads the library once; the top level loads it a hundred times more, measures the
 // heap across the cycles and names the cycle that broke.
