@@ -32,7 +32,8 @@ std::string ManyCarsLine(int cars) {
 
 void PlayManyCars(benchmark::State& state) {
     const int cars = int(state.range(0));
-    const auto trace = std::filesystem::temp_directory_path() / ("orbwick-bench-cars-" + std::to_string(cars) + ".jsonl");
+    const auto trace =
+        std::filesystem::temp_directory_path() / ("orbwick-bench-cars-" + std::to_string(cars) + ".jsonl");
     std::ofstream(trace) << ManyCarsLine(cars);
     const std::string text =
         "plugin load Orbwick\ngame offline\nworld play " + trace.string() + "\nframes 2\n";
