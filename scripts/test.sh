@@ -35,11 +35,17 @@ trap summary EXIT
 stage "setup"
 bash scripts/setup.sh full
 
+# The builds take Ninja's own count of jobs (one per core and two more). The tests run side by
+# side, one per core, and at least the presets' four: many of them mostly wait on the
+# processes they start.
+test_jobs="$(nproc)"
+((test_jobs >= 4)) || test_jobs=4
+
 stage "build default"
 bash scripts/configure.sh default
 cmake --build --preset default
 stage "test default"
-ctest --preset default
+ctest --preset default --parallel "$test_jobs"
 
 # Any sanitizer report fails the run: ASan and UBSan abort on the first report, and
 # LeakSanitizer reports leaks at exit with a non-zero status.
@@ -51,13 +57,13 @@ cmake --build --preset asan
 # The render tests run here too, `testbed --render` among them: a part of the picture path
 # left running at exit is reported as a leak.
 stage "test asan"
-ctest --preset asan --label-exclude "window"
+ctest --preset asan --parallel "$test_jobs" --label-exclude "window"
 # The window tests run with every memory and undefined-behaviour check but the leak check at
 # exit: GLFW's glfwTerminate unloads Mesa's GLX driver, which loses two small objects there,
 # and the driver has no frame pointers, so their stacks cannot be told from ours by any
 # suppression. Everything of ours the window uses is leak-checked by the tests above.
 stage "test asan window"
-ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1" ctest --preset asan --label-regex "window"
+ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1" ctest --preset asan --parallel "$test_jobs" --label-regex "window"
 
 # ThreadSanitizer on the tests where two threads meet: the settings page on its UI thread and
 # the live window (labels `ui` and `window`). Only their programs are built. A race halts the
@@ -67,7 +73,7 @@ stage "build tsan"
 bash scripts/configure.sh tsan
 cmake --build --preset tsan
 stage "test tsan"
-ctest --preset tsan
+ctest --preset tsan --parallel "$test_jobs"
 
 # The Windows module: cross-built with mingw-w64, its exports checked, loaded under Wine.
 if [[ "${ORBWICK_WINDOWS:-1}" == 1 ]]; then
