@@ -143,14 +143,24 @@ else
   touch "$prefix/.orbwick-ready"
 fi
 
+# wine_run PROGRAM ARGS...: runs a Windows program under Wine; sets `output` and `status`.
+# The output goes through a file, not a pipe: the Wine server that the first run starts
+# keeps that run's standard output open for some seconds after the program ends, and reading
+# a pipe would wait for it each time.
+run_file="$PWD/build/mingw/wine-run.out"
+wine_run() {
+  set +e
+  timeout 300 "$wine" "$@" >"$run_file" 2>&1
+  status=$?
+  set -e
+  output="$(<"$run_file")"
+}
+
 # Level 2: the deepest level at which both loaders run the same checks (the top level adds
 # the settings page's seeded input on Linux, where the page is built for it).
 level=2
 step "winloader Orbwick.dll under Wine (level $level)"
-set +e
-output="$(timeout 300 "$wine" "$bin/winloader.exe" "$bin/Orbwick.dll" --expect-draw "$reference" --level $level 2>&1)"
-status=$?
-set -e
+wine_run "$bin/winloader.exe" "$bin/Orbwick.dll" --expect-draw "$reference" --level $level
 echo "$output"
 ((status == 0)) || fail "the Windows loader rejected Orbwick.dll (exit $status)"
 grep -q '^verdict: PASS' <<<"$output" || fail "the Windows loader gave no PASS verdict for Orbwick.dll"
@@ -172,30 +182,21 @@ fi
 echo "lifecycle checks at level $level, the same on both sides: $(echo $windows_checks)"
 
 step "winloader Orbwick.dll under Wine at the top level"
-set +e
-output="$(timeout 300 "$wine" "$bin/winloader.exe" "$bin/Orbwick.dll" --level 3 2>&1)"
-status=$?
-set -e
+wine_run "$bin/winloader.exe" "$bin/Orbwick.dll" --level 3
 echo "$output" | grep -v '^         console:'
 ((status == 0)) || fail "the Windows loader rejected Orbwick.dll at the top level (exit $status)"
 grep -q '^  \[pass\] cycles .*100 loads and unloads' <<<"$output" || fail "the top level ran no 100 load cycles"
 grep -q '^  \[pass\] worlds .*250 worlds' <<<"$output" || fail "the top level ran no seeded worlds"
 
 step "winloader skips what it is told to skip"
-set +e
-output="$(timeout 300 "$wine" "$bin/winloader.exe" "$bin/Orbwick.dll" --skip frame,settings 2>&1)"
-status=$?
-set -e
+wine_run "$bin/winloader.exe" "$bin/Orbwick.dll" --skip frame,settings
 ((status == 0)) || fail "the Windows loader failed with --skip frame,settings (exit $status): $output"
 [[ "$(sed -n 's/^  \[skip\] \([^ ]*\).*/\1/p' <<<"$output" | xargs)" == "frame settings" ]] ||
   fail "the Windows loader did not print frame and settings as [skip]: $output"
 
 step "winloader refuses a record with the wrong API version"
 reason="api-version: the record speaks API version 94; this host speaks 95"
-set +e
-output="$(timeout 300 "$wine" "$bin/winloader.exe" "$broken" 2>&1)"
-status=$?
-set -e
+wine_run "$bin/winloader.exe" "$broken"
 echo "$output"
 ((status == 1)) || fail "the Windows loader exited $status for $broken, not 1"
 grep -qF "$reason" <<<"$output" || fail "the Windows loader did not give the reason '$reason'"
