@@ -19,7 +19,9 @@ timed setup bash scripts/setup.sh demo
 # A tree of its own (build/demo) with only the testbed and the plug-in, without debug
 # information: the test command builds its trees apart.
 timed configure bash scripts/configure.sh demo
-timed build cmake --build --preset demo
+# One compile per core: Ninja's own count (two more) is slower on a machine with few cores.
+timed build env CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
+  cmake --build --preset demo
 
 mkdir -p "$out"
 timed render ./build/demo/bin/testbed scenarios/default.script \

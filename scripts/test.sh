@@ -35,9 +35,11 @@ trap summary EXIT
 stage "setup"
 bash scripts/setup.sh full
 
-# The builds take Ninja's own count of jobs (one per core and two more). The tests run side by
-# side, one per core, and at least the presets' four: many of them mostly wait on the
-# processes they start.
+# The builds run one compile per core (unless CMAKE_BUILD_PARALLEL_LEVEL says otherwise):
+# Ninja's own count, two more than the cores, made a two-core build a tenth to a third
+# slower. The tests run side by side, one per core, and at least the presets' four: many of
+# them mostly wait on the processes they start.
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 test_jobs="$(nproc)"
 ((test_jobs >= 4)) || test_jobs=4
 
