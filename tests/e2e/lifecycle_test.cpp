@@ -534,8 +534,13 @@ TEST(CheckCommand, RefusesEachBrokenLibraryUnderTheLoadersCheckName) {
     const BrokenLibraries cases;
     for (const BrokenLibrary& c : cases) {
         SCOPED_TRACE(c.label + ": " + c.path);
-        const CheckRun run = RunCheck(c.path);
+        // The library that hangs is given up after a second, not the default five.
+        const bool hangs = c.reason == "no answer in";
+        const CheckRun run = RunCheck(c.path + (hangs ? " --timeout 1" : ""));
         EXPECT_EQ(run.status, 1) << run.output;
+        if (hangs) {
+            EXPECT_NE(run.output.find("no answer in 1 s"), std::string::npos) << run.output;
+        }
         const auto printed = PrintedChecks(run.output);
         ASSERT_FALSE(printed.empty()) << run.output;
         EXPECT_EQ(printed.back(), std::make_pair(c.check, false)) << run.output;

@@ -24,7 +24,7 @@ struct StrayCase {
 const StrayCase kCases[] = {
     {"good", nullptr},
     {"init_faults", "loading it in the helper process: crashed with signal SIGSEGV"},
-    {"init_hangs", "loading it in the helper process: no answer in 5 s"},
+    {"init_hangs", "loading it in the helper process: no answer in"},  // its timeout's seconds follow
     {"missing_dependency",
      "the system loader cannot map it: libstray_dependency.so: cannot open shared object file"},
 };
@@ -32,7 +32,9 @@ const StrayCase kCases[] = {
 TEST(StrayPlugins, TheProbeMapsThemAsTheHostWould) {
     for (const StrayCase& c : kCases) {
         SCOPED_TRACE(c.variant);
-        const ProgramRun checked = RunTestbedProgram("--check " + Stray(c.variant));
+        // The library that hangs is given up after a second, not the default five.
+        const bool hangs = std::string(c.variant) == "init_hangs";
+        const ProgramRun checked = RunTestbedProgram("--check " + Stray(c.variant) + (hangs ? " --timeout 1" : ""));
         if (!c.probeFails) {
             EXPECT_NE(checked.output.find("[pass] probe"), std::string::npos) << checked.output;
             EXPECT_NE(checked.output.find("[pass] open"), std::string::npos) << checked.output;
