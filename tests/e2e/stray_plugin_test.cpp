@@ -24,16 +24,18 @@ struct StrayCase {
 const StrayCase kCases[] = {
     {"good", nullptr},
     {"init_faults", "loading it in the helper process: crashed with signal SIGSEGV"},
-    {"init_hangs", "loading it in the helper process: no answer in"},  // its timeout's seconds follow
+    {"init_hangs", "loading it in the helper process: no answer in"},  // the timeout's seconds follow
     {"missing_dependency",
      "the system loader cannot map it: libstray_dependency.so: cannot open shared object file"},
 };
+
+bool Hangs(const StrayCase& c) { return std::string(c.variant) == "init_hangs"; }
 
 TEST(StrayPlugins, TheProbeMapsThemAsTheHostWould) {
     for (const StrayCase& c : kCases) {
         SCOPED_TRACE(c.variant);
         // The library that hangs is given up after a second, not the default five.
-        const bool hangs = std::string(c.variant) == "init_hangs";
+        const bool hangs = Hangs(c);
         const ProgramRun checked = RunTestbedProgram("--check " + Stray(c.variant) + (hangs ? " --timeout 1" : ""));
         if (!c.probeFails) {
             EXPECT_NE(checked.output.find("[pass] probe"), std::string::npos) << checked.output;
@@ -42,7 +44,8 @@ TEST(StrayPlugins, TheProbeMapsThemAsTheHostWould) {
         }
         EXPECT_EQ(checked.status, 1) << checked.output;
         EXPECT_NE(checked.output.find("[FAIL] probe"), std::string::npos) << checked.output;
-        EXPECT_NE(checked.output.find(c.probeFails), std::string::npos) << checked.output;
+        EXPECT_NE(checked.output.find(std::string(c.probeFails) + (hangs ? " 1 s" : "")), std::string::npos)
+            << checked.output;
         EXPECT_EQ(checked.output.find("] open"), std::string::npos) << "never mapped by the host\n" << checked.output;
     }
 }
@@ -64,7 +67,9 @@ TEST(StrayPlugins, AScriptLoadsTheGoodOneAndRefusesTheOthers) {
         } else {
             EXPECT_EQ(run.status, 1) << run.output;
             EXPECT_NE(run.output.find(script + ":1:"), std::string::npos) << run.output;
-            EXPECT_NE(run.output.find(c.probeFails), std::string::npos) << run.output;
+            // A script has no --timeout: the probe waits its default five seconds.
+            EXPECT_NE(run.output.find(std::string(c.probeFails) + (Hangs(c) ? " 5 s" : "")), std::string::npos)
+                << run.output;
         }
     }
 }
