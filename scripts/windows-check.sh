@@ -27,6 +27,29 @@ wine="$(dpkg -L wine64 | grep '/wine64$' | head -n1)" || true
 wineserver="$(dirname "$wine")/wineserver"
 [[ -x "$wineserver" ]] || fail "no wineserver beside $wine"
 
+# --- the Wine prefix -------------------------------------------------------------------------
+# The prefix is kept in the build tree: making one takes longer than everything it is used
+# for. It is made again when it was left unfinished (no marker file). Wine spends most of
+# that time waiting, so a new prefix is made in the background while the module compiles.
+prefix="$PWD/build/mingw/wine-prefix"
+prefix_maker=""
+cleanup() {
+  [[ -z "$prefix_maker" ]] || kill "$prefix_maker" 2>/dev/null || true
+  WINEPREFIX="$prefix" "$wineserver" -k 2>/dev/null || true
+}
+trap cleanup EXIT
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+if [[ -f "$prefix/.orbwick-ready" ]]; then
+  step "Wine prefix: $prefix (kept from an earlier run)"
+else
+  step "Wine prefix: $prefix (made in the background; a note about a missing 32-bit rundll32 is harmless)"
+  rm -rf "$prefix"
+  mkdir -p build/mingw
+  timeout 300 "$wine" wineboot --init >/dev/null 2>&1 &
+  prefix_maker=$!
+fi
+
 # --- the Linux build's draw log of the frame the Windows loader will draw -------------------
 step "Linux reference frame (scenarios/windows-frame.script)"
 bash scripts/configure.sh default  # the test programs and fixtures too
@@ -126,20 +149,10 @@ grep -q 'DLL Name: TestbedHost.dll' <<<"$($objdump -p "$bin/Orbwick.dll")" ||
   fail "Orbwick.dll does not link against the host library TestbedHost.dll"
 
 # --- under Wine: load, draw, unload; and a refusal ------------------------------------------
-# The prefix is kept in the build tree: making one takes longer than everything it is used
-# for. It is made again when it was left unfinished (no marker file).
-prefix="$PWD/build/mingw/wine-prefix"
-cleanup() { WINEPREFIX="$prefix" "$wineserver" -k 2>/dev/null || true; }
-trap cleanup EXIT
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
-
-if [[ -f "$prefix/.orbwick-ready" ]]; then
-  step "Wine prefix: $prefix (kept from an earlier run)"
-else
-  step "Wine prefix: $prefix (first start; a note about a missing 32-bit rundll32 is harmless)"
-  rm -rf "$prefix"
-  timeout 300 "$wine" wineboot --init >/dev/null 2>&1 || fail "Wine could not create its prefix"
+if [[ -n "$prefix_maker" ]]; then
+  step "Wine prefix: waiting for it to be made"
+  wait "$prefix_maker" || fail "Wine could not create its prefix"
+  prefix_maker=""
   touch "$prefix/.orbwick-ready"
 fi
 
