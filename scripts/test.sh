@@ -37,17 +37,21 @@ bash scripts/setup.sh full
 
 # The builds run one compile per core (unless CMAKE_BUILD_PARALLEL_LEVEL says otherwise):
 # Ninja's own count, two more than the cores, made a two-core build a tenth to a third
-# slower. The tests run side by side, one per core, and at least the presets' four: many of
-# them mostly wait on the processes they start.
+# slower. The tests run side by side, one per core and at least the presets' four: many of
+# them mostly wait on the processes and X servers they start. Twice that many where the
+# sanitizer's own work does not fill the cores (the default and ThreadSanitizer tests, the
+# window's): on two cores the default tests took 17.8 s eight at a time against 20.1 s four
+# at a time; the AddressSanitizer tests took no less.
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 test_jobs="$(nproc)"
 ((test_jobs >= 4)) || test_jobs=4
+waiting_test_jobs=$((2 * test_jobs))
 
 stage "build default"
 bash scripts/configure.sh default
 cmake --build --preset default
 stage "test default"
-ctest --preset default --parallel "$test_jobs"
+ctest --preset default --parallel "$waiting_test_jobs"
 
 # Any sanitizer report fails the run: ASan and UBSan abort on the first report, and
 # LeakSanitizer reports leaks at exit with a non-zero status.
@@ -65,7 +69,7 @@ ctest --preset asan --parallel "$test_jobs" --label-exclude "window"
 # and the driver has no frame pointers, so their stacks cannot be told from ours by any
 # suppression. Everything of ours the window uses is leak-checked by the tests above.
 stage "test asan window"
-ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1" ctest --preset asan --parallel "$test_jobs" --label-regex "window"
+ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1" ctest --preset asan --parallel "$waiting_test_jobs" --label-regex "window"
 
 # ThreadSanitizer on the tests where two threads meet: the settings page on its UI thread and
 # the live window (labels `ui` and `window`). Only their programs are built. A race halts the
@@ -75,7 +79,7 @@ stage "build tsan"
 bash scripts/configure.sh tsan
 cmake --build --preset tsan
 stage "test tsan"
-ctest --preset tsan --parallel "$test_jobs"
+ctest --preset tsan --parallel "$waiting_test_jobs"
 
 # The Windows module: cross-built with mingw-w64, its exports checked, loaded under Wine.
 if [[ "${ORBWICK_WINDOWS:-1}" == 1 ]]; then
