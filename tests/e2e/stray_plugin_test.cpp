@@ -61,14 +61,14 @@ TEST(StrayPlugins, AScriptLoadsTheGoodOneAndRefusesTheOthers) {
         ASSERT_NE(file, nullptr);
         std::fprintf(file, "plugin load %s\nframes 1\n", Stray(c.variant).c_str());
         std::fclose(file);
-        const ProgramRun run = RunTestbedProgram(script);
+        // The script's probe takes the same --timeout as --check: the hang is given up after a second.
+        const ProgramRun run = RunTestbedProgram(script + (Hangs(c) ? " --timeout 1" : ""));
         if (!c.probeFails) {
             EXPECT_EQ(run.status, 0) << run.output;
         } else {
             EXPECT_EQ(run.status, 1) << run.output;
             EXPECT_NE(run.output.find(script + ":1:"), std::string::npos) << run.output;
-            // A script has no --timeout: the probe waits its default five seconds.
-            EXPECT_NE(run.output.find(std::string(c.probeFails) + (Hangs(c) ? " 5 s" : "")), std::string::npos)
+            EXPECT_NE(run.output.find(std::string(c.probeFails) + (Hangs(c) ? " 1 s" : "")), std::string::npos)
                 << run.output;
         }
     }

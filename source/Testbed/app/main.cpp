@@ -17,6 +17,7 @@
 #include "../check/CheckCommand.h"
 #include "../check/IsolatedCheck.h"
 #include "../host/Numbers.h"
+#include "../loader/LibraryProbe.h"
 #include "HeadlessRun.h"
 #include "RunOptions.h"
 #include "ScriptFile.h"
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
     run.session.pluginDir = ProgramFolder();
     bool commands = false;
     testbed::CheckCommandOptions checkOptions;
+    int timeoutSeconds = testbed::kDefaultProbeTimeoutSeconds;  // --timeout: the check's calls, a script's probes
 
     CLI::App app(kDescription, "testbed");
     app.footer(kExitStatus);
@@ -206,11 +208,11 @@ int main(int argc, char** argv) {
             ->type_name("N")
             ->needs(check),
         app.add_option_function<std::string>(
-               "--timeout",
-               [&](const std::string& n) { checkOptions.timeoutSeconds = CheckNumber(testbed::ParseCheckTimeout(n)); },
-               "with --check: seconds each call into the plug-in (and the probe)\nmay take (default 5)")
-            ->type_name("SECONDS")
-            ->needs(check),
+               "--timeout", [&](const std::string& n) { timeoutSeconds = CheckNumber(testbed::ParseCheckTimeout(n)); },
+               "seconds each call into the plug-in may take with --check, and the\nprobe of each library a script "
+               "loads (default " +
+                   std::to_string(testbed::kDefaultProbeTimeoutSeconds) + ")")
+            ->type_name("SECONDS"),
         app.add_option_function<std::string>(
                "--only", [&](const std::string& list) { checkOptions.only = Items(list); },
                "with --check: run only these checks (and what they need)")
@@ -245,12 +247,17 @@ int main(int argc, char** argv) {
         return 2;  // a bad command line, whatever CLI11 would have said
     }
 
-    if (check->count() > 0) return testbed::RunCheckCommand(checkOptions);
+    if (check->count() > 0) {
+        checkOptions.timeoutSeconds = timeoutSeconds;
+        return testbed::RunCheckCommand(checkOptions);
+    }
     if (commands) return ListCommands(run.session);
     if (run.scriptPath.empty()) {
         std::fputs(app.help().c_str(), stderr);
         return 2;
     }
+    // "plugin load PATH" probes the library in a child process first, for this long at most.
+    testbed::SetProbeTimeoutSeconds(timeoutSeconds);
     // "plugin load PATH" in the script starts at the script's own folder.
     run.session.scriptDir = std::filesystem::path(run.scriptPath).parent_path().string();
     if (run.session.scriptDir.empty()) run.session.scriptDir = ".";
