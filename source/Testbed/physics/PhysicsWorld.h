@@ -70,10 +70,9 @@ public:
     static constexpr float kGravity = -650.0f;      // game units / s^2
     static constexpr int kWheelsForFlip = 3;        // rays touching a surface that give the flip back
 
-    // Time of tick k from the start, exactly: floor(k * 1e9 / 120), without overflowing.
-    static int64_t TickTimeNs(int64_t tick) {
-        return tick / kTicksPerSecond * 1'000'000'000 + tick % kTicksPerSecond * 1'000'000'000 / kTicksPerSecond;
-    }
+    // Time of tick k from the start, exactly: floor(k * 1e9 / 120), for a tick whose time fits
+    // in 64 bits, as every tick a run reaches does (TickSinceStartNs tells the others).
+    static int64_t TickTimeNs(int64_t tick) { return TickSinceStartNs(tick).value(); }
     // The first tick time after `nowNs`, from the clock's reading (a frame step of one tick
     // moves the clock there). Only meaningful while running.
     int64_t NextTickNs(int64_t nowNs) const;
@@ -108,7 +107,7 @@ public:
     void AdvanceTo(World& world, int64_t nowNs, const TickSink& sink);
 
 private:
-    // Time of tick k from the start; nothing past the 64-bit range.
+    // Time of tick k from the start, without overflowing; nothing past the 64-bit range.
     static std::optional<int64_t> TickSinceStartNs(int64_t tick);
     // The last tick at or before `elapsedNs` from the start (0 when none is).
     static int64_t LastTickBy(int64_t elapsedNs);
