@@ -39,9 +39,9 @@ bash scripts/setup.sh full
 # Ninja's own count, two more than the cores, made a two-core build a tenth to a third
 # slower. The tests run side by side, one per core and at least the presets' four: many of
 # them mostly wait on the processes and X servers they start. Twice that many where the
-# sanitizer's own work does not fill the cores (the default and ThreadSanitizer tests, the
-# window's): on two cores the default tests took 17.8 s eight at a time against 20.1 s four
-# at a time; the AddressSanitizer tests took no less.
+# sanitizer's own work does not fill the cores (the default and ThreadSanitizer tests): on two
+# cores the default tests took 17.8 s eight at a time against 20.1 s four at a time; the
+# AddressSanitizer tests took no less.
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 test_jobs="$(nproc)"
 ((test_jobs >= 4)) || test_jobs=4
@@ -60,16 +60,10 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 stage "build asan"
 bash scripts/configure.sh asan
 cmake --build --preset asan
-# The render tests run here too, `testbed --render` among them: a part of the picture path
-# left running at exit is reported as a leak.
+# Every test runs here, the render tests with `testbed --render` and the live window's
+# included: a part of the picture or window path left running at exit is reported as a leak.
 stage "test asan"
-ctest --preset asan --parallel "$test_jobs" --label-exclude "window"
-# The window tests run with every memory and undefined-behaviour check but the leak check at
-# exit: GLFW's glfwTerminate unloads Mesa's GLX driver, which loses two small objects there,
-# and the driver has no frame pointers, so their stacks cannot be told from ours by any
-# suppression. Everything of ours the window uses is leak-checked by the tests above.
-stage "test asan window"
-ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1" ctest --preset asan --parallel "$waiting_test_jobs" --label-regex "window"
+ctest --preset asan --parallel "$test_jobs"
 
 # ThreadSanitizer on the tests where two threads meet: the settings page on its UI thread and
 # the live window (labels `ui` and `window`). Only their programs are built. A race halts the
