@@ -52,8 +52,8 @@ void FuzzedPlugin::Reset() {
     (void)session_.TakeFrameFailure();
     // Fuzzed scripts neither record nor play traces, but the trace harness plays them: the
     // playback, the physics and its car paths go.
-    session_.play().StopPlaying();
-    session_.play().physics() = testbed::PhysicsWorld{};
+    session_.dynamics().StopPlaying();
+    session_.dynamics().physics() = testbed::PhysicsWorld{};
     h.world() = testbed::World{};
     h.camera() = testbed::Camera{};
     h.journal().Clear();

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fixture.Reset();
     fixture.PlaceMatch();
     testbed::Session& session = fixture.session();
-    if (session.play().Play(std::move(*ticks), session.host().clock().Now())) return 0;
+    if (session.dynamics().Play(std::move(*ticks), session.host().clock().Now())) return 0;
     for (int frame = 0; frame < kPlayedFrames; ++frame) (void)session.RunFrame(session.frameStep());
     (void)session.TakeFrameFailure();
     return 0;

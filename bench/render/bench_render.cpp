@@ -21,6 +21,7 @@
 #include "Testbed/render/PngFile.h"
 #include "Testbed/render/Renderer.h"
 #include "Testbed/render/WebpAnimation.h"
+#include "Testbed/render/WorldScene.h"
 #include "Testbed/script/ScriptRun.h"
 #include "Testbed/ui/PageCommands.h"
 
@@ -51,8 +52,9 @@ struct Rig {
         page.SetExtraUi([this] { DrawStatusPanel(status); });
         session.AddFrameObserver([this](Session& s) {
             if (s.frame() != kScenarioFrame) return;
-            frame = SceneFromSession(s);
-            status = StatusOf(s);
+            Host& host = s.host();
+            frame = SceneOf(host.world(), host.camera(), host.journal().entries());
+            status = StatusOf(s, host.journal().entries());
         });
         // Runs to the end; the frame of interest was kept on the way.
         if (RunToEnd(*script, session)) std::abort();

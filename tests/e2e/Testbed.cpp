@@ -66,7 +66,8 @@ Ring Testbed::RingOf(const std::vector<JournalEntry>& f) {
 
 size_t Testbed::CanvasCalls(const std::vector<JournalEntry>& frame) {
     size_t n = 0;
-    for (const JournalEntry& e : frame) n += e.kind != JournalEntry::Kind::HostCall;
+    using K = JournalEntry::Kind;
+    for (const JournalEntry& e : frame) n += e.kind == K::SetColor || e.kind == K::ProjectF || e.kind == K::DrawLine;
     return n;
 }
 

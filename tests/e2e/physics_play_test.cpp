@@ -76,12 +76,12 @@ TEST_F(Testbed, FramesOnTicksShowEachTickExactly) {
     // 1/120 s is no whole number of nanoseconds: a fixed step of 8333333 ns drifts behind the
     // ticks (its third frame would show tick 2 again). A step of one tick does not.
     Run(DriveThrough() + "frames 3 ticks\n");
-    EXPECT_EQ(session->play().physics().ticksRun(), 3);
-    const int64_t start = session->play().physics().startNs();
+    EXPECT_EQ(session->dynamics().physics().ticksRun(), 3);
+    const int64_t start = session->dynamics().physics().startNs();
     EXPECT_EQ(host().clock().Now() - start, 25'000'000);
     for (int64_t tick = 4; tick <= 121; ++tick) {
         Run("frames 1 ticks\n");
-        ASSERT_EQ(session->play().physics().ticksRun(), tick);
+        ASSERT_EQ(session->dynamics().physics().ticksRun(), tick);
         ASSERT_EQ(host().clock().Now() - start, testbed::PhysicsWorld::TickTimeNs(tick));
     }
 }

@@ -65,13 +65,13 @@ SceneFrame SampleScene() {
 }
 
 // The ring around the ball as the overlay draws it: 42 segments overlapping at each joint.
-std::vector<CanvasLine> Ring(const SceneFrame& frame, float heightAboveBottom, LinearColor color) {
+std::vector<DrawnLine> Ring(const SceneFrame& frame, float heightAboveBottom, LinearColor color) {
     const Vector c = *frame.ball;
     const float h = kR - heightAboveBottom;
     const float radius = std::sqrt(kR * kR - h * h) + 2.0f;
     const float z = c.Z - kR + heightAboveBottom;
     const float step = 2.0f * std::numbers::pi_v<float> / 42.0f;
-    std::vector<CanvasLine> lines;
+    std::vector<DrawnLine> lines;
     for (int i = 0; i < 42; ++i) {
         const float a0 = float(i) * step - step / 20.0f, a1 = float(i + 1) * step + step / 20.0f;
         const Vector p0{std::cos(a0) * radius + c.X, std::sin(a0) * radius + c.Y, z};
@@ -103,7 +103,7 @@ protected:
 TEST_F(RenderTest, CanvasLineHasExactColourInsideAndTouchesNothingOutside) {
     struct Case {
         const char* name;
-        CanvasLine line;
+        DrawnLine line;
     };
     const Case cases[] = {
         {"horizontal", {{100.5f, 100.0f}, {400.5f, 100.0f}, 8.0f, {255, 0, 255, 255}}},

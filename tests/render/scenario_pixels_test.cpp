@@ -20,6 +20,7 @@
 #include "Testbed/script/ScriptRun.h"
 #include "Testbed/render/HeadlessTarget.h"
 #include "Testbed/render/Renderer.h"
+#include "Testbed/render/WorldScene.h"
 #include "Testbed/ui/PageCommands.h"
 #include "e2e/Testbed.h"
 
@@ -44,7 +45,9 @@ protected:
         // After the page's own observer, so the frame's UI is ready when it is drawn.
         session->AddFrameObserver([this](testbed::Session& s) {
             target->MakeCurrent();
-            renderer->Draw(testbed::SceneFromSession(s), page->DrawData(), *target);
+            testbed::Host& host = s.host();
+            renderer->Draw(testbed::SceneOf(host.world(), host.camera(), host.journal().entries()), page->DrawData(),
+                           *target);
             pictures.push_back(target->ReadPixels());
         });
     }

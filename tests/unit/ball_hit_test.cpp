@@ -1,5 +1,5 @@
-// The host's one ball hit: the parameter block it builds, the caller it names, and its
-// observers hearing of the hit before any hook runs.
+// The host's one ball hit: the parameter block it builds, the caller it names, and the hit
+// in the frame's record before any hook runs.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,7 +15,7 @@ namespace {
 using testbed::BallHit;
 using testbed::HitSource;
 
-TEST(BallHit, BuildsTheBlockNamesTheCallerAndTellsObserversFirst) {
+TEST(BallHit, BuildsTheBlockNamesTheCallerAndIsRecordedFirst) {
     testbed::Host host;
     testbed::World& world = host.world();
     world.SetState(testbed::GameState::OfflineGame);
@@ -33,7 +33,10 @@ TEST(BallHit, BuildsTheBlockNamesTheCallerAndTellsObserversFirst) {
     Seen seen;
     testbed::PluginContext& plugin = host.AddPlugin("probe");
     host.RegisterHookWithCaller(plugin, testbed::kBallHitEvent, [&](uintptr_t caller, void* params, std::string) {
-        order.push_back("hook");
+        // What the record holds as the hook runs: the hit, last.
+        const std::vector<testbed::JournalEntry>& record = host.journal().entries();
+        const bool hitLast = !record.empty() && record.back().kind == testbed::JournalEntry::Kind::Hit;
+        order.push_back(hitLast ? "hook after the hit of " + std::string(record.back().name) : "hook");
         seen.caller = caller;
         seen.block = params != nullptr;
         if (params) {
@@ -41,7 +44,6 @@ TEST(BallHit, BuildsTheBlockNamesTheCallerAndTellsObserversFirst) {
             std::memcpy(&seen.contact, static_cast<const unsigned char*>(params) + 8, 12);
         }
     });
-    host.AddBallHitObserver([&](const BallHit& hit) { order.push_back("observer " + hit.car); });
 
     const struct {
         const char* label;
@@ -64,7 +66,12 @@ TEST(BallHit, BuildsTheBlockNamesTheCallerAndTellsObserversFirst) {
         order.clear();
         seen = {};
         testbed::FireBallHit(host, c.hit);
-        EXPECT_EQ(order, (std::vector<std::string>{"observer " + c.hit.car, "hook"}));
+        EXPECT_EQ(order, (std::vector<std::string>{"hook after the hit of " + c.hit.car}));
+        const testbed::JournalEntry& recorded = host.journal().entries().back();
+        EXPECT_EQ(recorded.hit.sentBlock, c.block);
+        EXPECT_EQ(recorded.hit.forgedBall, c.hit.ballAddress.has_value());
+        EXPECT_EQ(recorded.hit.ballAddress, c.hit.ballAddress.value_or(0));
+        EXPECT_EQ(recorded.hit.source, c.hit.source);
         EXPECT_EQ(seen.caller, c.caller);
         EXPECT_EQ(seen.block, c.block);
         if (!c.block) continue;

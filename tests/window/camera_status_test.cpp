@@ -90,7 +90,7 @@ TEST(OrbitCamera, PivotIsTheBallOrElseTheFloorPointLookedAt) {
 StatusFacts FactsAfter(const std::string& text) {
     Session session(SessionOptions{ORBWICK_PLUGIN_DIR, false});
     StatusFacts seen;
-    session.AddFrameObserver([&](Session& s) { seen = StatusOf(s); });
+    session.AddFrameObserver([&](Session& s) { seen = StatusOf(s, s.host().journal().entries()); });
     ScriptLanguage language;
     auto script = Script::Parse(text, language);
     EXPECT_TRUE(script) << (script ? "" : script.refusal().parts.front().why);
@@ -122,30 +122,6 @@ TEST(StatusPanel, CountsTheLinesOnTheCanvasNotTheHits) {
     const StatusFacts empty = FactsAfter("game offline\nframes 1\n");
     EXPECT_EQ(empty.lines, 0);
     EXPECT_EQ(empty.plugins, "none");
-}
-
-TEST(StatusPanel, CountsOnlyTheLinesAmongTheCanvasCalls) {
-    auto entry = [](JournalEntry::Kind kind) {
-        JournalEntry e;
-        e.kind = kind;
-        return e;
-    };
-    using K = JournalEntry::Kind;
-    struct Case {
-        const char* name;
-        std::vector<JournalEntry> calls;
-        int lines;
-    };
-    const Case cases[] = {
-        {"nothing", {}, 0},
-        {"colours and projections", {entry(K::SetColor), entry(K::ProjectF)}, 0},
-        {"lines between colours", {entry(K::SetColor), entry(K::DrawLine), entry(K::SetColor), entry(K::DrawLine)}, 2},
-        {"host calls and refused calls", {entry(K::HostCall), entry(K::DrawLine), entry(K::Violation)}, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(CountLines(c.calls), c.lines);
-    }
 }
 
 TEST(FramePacing, EveryFrameStaysStillForItsClockStepCappedTheFirstToo) {

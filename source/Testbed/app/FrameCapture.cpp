@@ -5,31 +5,12 @@
 #include <cstdio>
 #include <limits>
 
-#include "../physics/Rotation.h"
 #include "../render/ContactSheet.h"
 #include "../render/FitPicture.h"
 #include "../render/PngFile.h"
+#include "../render/WorldScene.h"
 
 namespace testbed {
-
-SceneFrame SceneFromSession(Session& session) {
-    Host& host = session.host();
-    SceneFrame frame;
-    frame.camera = host.camera();
-    World& world = host.world();
-    if (const Actor* ball = world.Find(world.ball())) frame.ball = ball->location;
-    for (const auto& [address, car] : world.Cars()) {
-        const Quaternion turn = Quaternion::FromOrientation(car->rotation);
-        frame.cars.push_back({car->location, turn.Rotate({1, 0, 0}), turn.Rotate({0, 1, 0}), turn.Rotate({0, 0, 1}),
-                              car->name == World::kLocalCarName});
-    }
-    LinearColor color{255, 255, 255, 255};
-    for (const JournalEntry& e : host.journal().entries()) {
-        if (e.kind == JournalEntry::Kind::SetColor) color = e.color;
-        if (e.kind == JournalEntry::Kind::DrawLine) frame.lines.push_back({e.from, e.to, e.width, color});
-    }
-    return frame;
-}
 
 Checked<std::unique_ptr<FrameCapture>> FrameCapture::Open(CaptureOptions options, int width, int height) {
     const std::filesystem::path frames = options.folder / "frames";
@@ -51,7 +32,8 @@ FrameCapture::FrameCapture(CaptureOptions options, int width, int height)
 FrameCapture::~FrameCapture() = default;
 
 const Image& FrameCapture::Render(Session& session, ImDrawData* ui) {
-    SceneFrame frame = SceneFromSession(session);
+    Host& host = session.host();
+    SceneFrame frame = SceneOf(host.world(), host.camera(), host.journal().entries());
     if (frame.camera.width != target_.Width() || frame.camera.height != target_.Height())
         target_.Resize(frame.camera.width, frame.camera.height);
     target_.MakeCurrent();

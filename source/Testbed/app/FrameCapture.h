@@ -21,10 +21,6 @@ struct ImDrawData;
 
 namespace testbed {
 
-// The picture of the current frame: the world as it stands and the canvas lines the
-// plug-ins drew during it (from the journal), each in the colour set before it.
-SceneFrame SceneFromSession(Session& session);
-
 struct CaptureOptions {
     std::filesystem::path folder;     // created if missing
     int pngEvery = 1;                 // save every Nth frame as PNG (0: none)

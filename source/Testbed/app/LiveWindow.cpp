@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "../render/PngFile.h"
+#include "../render/WorldScene.h"
 #include "../render/RenderError.h"
 #include "../render/Renderer.h"
 #include "../render/WindowTarget.h"
@@ -65,7 +66,7 @@ private:
     void NoteScriptState(const ScriptRun& run);
 
     void PresentFrame();
-    void TakeFrame();
+    void TakeFrame(std::span<const JournalEntry> record);
     void Show(bool counted);
     void WaitUntil(SteadyClock::time_point until);
     void DrawPicture();
@@ -204,7 +205,7 @@ void LiveWindow::PresentFrame() {
     if (play_.paused && !play_.stepOnce) {
         while (play_.paused && !play_.stepOnce && !stopping()) {
             const auto next = SteadyClock::now() + kPictureInterval;
-            RedrawAtSameClock(*session_, [this] { TakeFrame(); });
+            RedrawAtSameClock(*session_, [this](std::span<const JournalEntry> redrawn) { TakeFrame(redrawn); });
             Show(true);
             WaitUntil(next);
         }
@@ -213,9 +214,10 @@ void LiveWindow::PresentFrame() {
     play_.stepOnce = false;
 }
 
-void LiveWindow::TakeFrame() {
-    scene_ = SceneFromSession(*session_);
-    facts_ = StatusOf(*session_);
+void LiveWindow::TakeFrame(std::span<const JournalEntry> record) {
+    Host& host = session_->host();
+    scene_ = SceneOf(host.world(), host.camera(), record);
+    facts_ = StatusOf(*session_, record);
 }
 
 void LiveWindow::Show(bool counted) {
@@ -328,8 +330,8 @@ bool LiveWindow::PlayOnce() {
     page.SetWindowOwnsUiFrames(true);
     page.SetExtraUi([this] { DrawWindows(); });
     session.AddConsoleObserver([this](const std::string& line) { console_.Add(line); });
-    // The picture is taken while the frame's canvas calls are still in the journal.
-    session.AddFrameObserver([this](Session&) { TakeFrame(); });
+    // The picture is taken while the frame's record is still in the journal.
+    session.AddFrameObserver([this](Session& s) { TakeFrame(s.host().journal().entries()); });
 
     // Declared after the UI is attached, so destroyed before it is detached: a run abandoned
     // inside a page command drops that line where it stopped, with its UI context still there.

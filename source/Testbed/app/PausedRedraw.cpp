@@ -1,20 +1,17 @@
-// Paused redraw: the drawables run again at the same clock; the journal keeps the game frame's calls.
+// Paused redraw: the drawables run again at the same clock; the journal keeps the game frame's record.
 #include "PausedRedraw.h"
 
-#include <vector>
 
 #include "../host/Journal.h"
 
 namespace testbed {
 
-void RedrawAtSameClock(Session& session, const std::function<void()>& look) {
+void RedrawAtSameClock(Session& session, const std::function<void(std::span<const JournalEntry>)>& look) {
     Journal& journal = session.host().journal();
-    const std::vector<JournalEntry> kept = journal.entries();
-    journal.Clear();
+    const JournalMark frameEnd = journal.Mark();
     session.host().RenderFrame();
-    look();
-    journal.Clear();
-    for (const JournalEntry& entry : kept) journal.AddCanvas(entry);
+    look(journal.EntriesSince(frameEnd));
+    journal.RollBack(frameEnd);
 }
 
 }  // namespace testbed

@@ -4,14 +4,15 @@
 #pragma once
 
 #include <functional>
+#include <span>
 
 #include "../script/Session.h"
 
 namespace testbed {
 
-// Runs the drawables once more without advancing the clock and calls `look` while their
-// canvas calls are in the journal (to take the picture and the status from them). The
-// journal then holds the game frame's own canvas calls again, exactly as before.
-void RedrawAtSameClock(Session& session, const std::function<void()>& look);
+// Runs the drawables once more without advancing the clock and calls `look` with what they
+// recorded (to take the picture and the status from it). The journal then holds the game
+// frame's own record again, exactly as before.
+void RedrawAtSameClock(Session& session, const std::function<void(std::span<const JournalEntry>)>& look);
 
 }  // namespace testbed

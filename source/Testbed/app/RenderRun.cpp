@@ -51,7 +51,7 @@ void RenderRun::Picture(Session& session) {
     // After a failed write the line under way finishes without pictures: a page command's
     // own frames do not try the same folder again.
     if (failed_) return;
-    status_ = StatusOf(session);
+    status_ = StatusOf(session, session.host().journal().entries());
     // The UI is laid out on the picture, whose size the script may change.
     ImGui::SetCurrentContext(page_->ui().Context());
     ImGui::GetIO().DisplaySize =

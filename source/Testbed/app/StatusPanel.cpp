@@ -5,13 +5,9 @@
 
 #include <cstdio>
 
-namespace testbed {
+#include "../host/LinesDrawn.h"
 
-int CountLines(const std::vector<JournalEntry>& entries) {
-    int lines = 0;
-    for (const JournalEntry& e : entries) lines += e.kind == JournalEntry::Kind::DrawLine;
-    return lines;
-}
+namespace testbed {
 
 std::string LoadedPluginNames(Session& session) {
     std::string names;
@@ -19,14 +15,14 @@ std::string LoadedPluginNames(Session& session) {
     return names.empty() ? "none" : names;
 }
 
-StatusFacts StatusOf(Session& session) {
+StatusFacts StatusOf(Session& session, std::span<const JournalEntry> record) {
     Host& host = session.host();
     StatusFacts facts;
     facts.frame = session.frame();
     facts.clockSeconds = double(host.clock().Now()) / 1e9;
     facts.gameState = std::string(GameStateName(host.world().state()));
     facts.hitsFired = session.hitsFired();
-    facts.lines = CountLines(host.journal().entries());
+    facts.lines = CountLinesDrawn(record);
     facts.plugins = LoadedPluginNames(session);
     return facts;
 }

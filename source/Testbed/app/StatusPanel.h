@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,6 @@
 
 namespace testbed {
 
-// The lines among a frame's canvas calls: what every plug-in's drawing comes down to.
-int CountLines(const std::vector<JournalEntry>& entries);
 // "Orbwick, CarBallLine": the loaded plug-ins' names, oldest first; "none" when there are none.
 std::string LoadedPluginNames(Session& session);
 
@@ -29,9 +28,9 @@ struct StatusFacts {
     std::string plugins;         // = the loaded plug-ins' names, or "none"
 };
 
-// The facts of the frame just drawn. Call while its canvas calls are still in the journal
-// (from a frame observer).
-StatusFacts StatusOf(Session& session);
+// The facts of the frame just drawn, its lines counted in `record` (the frame's record: the
+// journal's entries, from a frame observer).
+StatusFacts StatusOf(Session& session, std::span<const JournalEntry> record);
 
 inline constexpr float kStatusPanelMargin = 16.0f;   // = pixels from the display's top-right corner
 inline constexpr float kStatusPanelWidth = 340.0f;   // = pixels

@@ -6,6 +6,7 @@
 
 #include "../host/BallHit.h"
 #include "../host/FrameStep.h"
+#include "../host/LinesDrawn.h"
 #include "CheckCatalog.h"
 
 namespace testbed {
@@ -81,14 +82,13 @@ void RandomTouch(Host& host, std::mt19937& random) {
 }
 
 // The first canvas call whose numbers are not finite, described; empty when all are.
-std::string NonFiniteDrawing(const std::vector<JournalEntry>& entries) {
-    for (const JournalEntry& e : entries) {
-        if (e.kind != JournalEntry::Kind::DrawLine) continue;
-        if (!std::isfinite(e.from.X) || !std::isfinite(e.from.Y) || !std::isfinite(e.to.X) || !std::isfinite(e.to.Y) ||
-            !std::isfinite(e.width))
-            return "DrawLine with a coordinate or width that is not a finite number";
-    }
-    return {};
+std::string NonFiniteDrawing(std::span<const JournalEntry> record) {
+    bool finite = true;
+    ForEachLineDrawn(record, [&](const DrawnLine& l) {
+        finite = finite && std::isfinite(l.from.X) && std::isfinite(l.from.Y) && std::isfinite(l.to.X) &&
+                 std::isfinite(l.to.Y) && std::isfinite(l.width);
+    });
+    return finite ? std::string() : "DrawLine with a coordinate or width that is not a finite number";
 }
 
 }  // namespace
@@ -125,7 +125,7 @@ void CheckSeededWorlds(Host& host, const LoadedPlugin& loaded, const ValidatorOp
                 checks.Fail("worlds", where + ": a call the host refused: " + first);
                 return;
             }
-            for (const JournalEntry& e : host.journal().entries()) lines += e.kind == JournalEntry::Kind::DrawLine;
+            lines += size_t(CountLinesDrawn(host.journal().entries()));
         }
     }
     host.world().SetState(GameState::MainMenu);

@@ -12,6 +12,7 @@
 #include "../host/FrameStep.h"
 #include "../host/Host.h"
 #include "../host/InputFiles.h"
+#include "../host/LinesDrawn.h"
 #include "../host/OutputFiles.h"
 #include "../loader/Lifecycle.h"
 #include "CheckScene.h"
@@ -28,25 +29,23 @@ std::string ColorText(const LinearColor& c) {
     return text;
 }
 
-// "42 lines in [153,153,153,255], 2 lines in [...]": what the frame drew, colour by colour.
-std::string DescribeLines(const std::vector<JournalEntry>& entries) {
+// "42 lines in [153,153,153,255], 2 lines in [...]": what the frame drew, colour by colour
+// (a run of lines for each SetColor that drew any).
+std::string DescribeLines(std::span<const JournalEntry> record) {
     std::string text;
-    std::string color = "the default colour";
     int lines = 0;
+    DrawnLine run;
     auto flush = [&] {
         if (lines == 0) return;
         if (!text.empty()) text += ", ";
-        text += std::to_string(lines) + " lines in " + color;
+        text += std::to_string(lines) + " lines in " + (run.colorCall == 0 ? "the default colour" : ColorText(run.color));
         lines = 0;
     };
-    for (const JournalEntry& e : entries) {
-        if (e.kind == JournalEntry::Kind::SetColor) {
-            flush();
-            color = ColorText(e.color);
-        } else if (e.kind == JournalEntry::Kind::DrawLine) {
-            ++lines;
-        }
-    }
+    ForEachLineDrawn(record, [&](const DrawnLine& line) {
+        if (line.colorCall != run.colorCall) flush();
+        run = line;
+        ++lines;
+    });
     flush();
     return text;
 }

@@ -1,4 +1,4 @@
-// The ball hit: the parameter block, the observers, then the hooks.
+// The ball hit: the parameter block, the frame's record, then the hooks.
 #include "BallHit.h"
 
 #include "GameEvents.h"
@@ -10,8 +10,8 @@ void FireBallHit(Host& host, const BallHit& hit) {
     World& world = host.world();
     HitParameterBlock block;
     if (hit.contact) block = MakeHitParameterBlock(hit.ballAddress ? *hit.ballAddress : world.ball(), *hit.contact);
-    // Observers first: what they write comes before anything the hooks cause.
-    for (const auto& entry : host.ballHitObservers()) entry.second(hit);
+    // Recorded first: the hit comes before anything its hooks cause.
+    host.journal().AddHit(hit);
     host.FireEvent(kBallHitEvent, world.CarAddress(hit.car), hit.contact ? block.bytes : nullptr);
 }
 

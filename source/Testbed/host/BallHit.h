@@ -13,8 +13,8 @@ namespace testbed {
 
 class Host;
 
-// Where a hit came from. Observers may tell them apart: the draw log marks the world's own
-// hits (a contact in a tick, a trace line) as coming from a contact.
+// Where a hit came from. Readers of the frame's record may tell them apart: the draw log
+// marks the world's own hits (a contact in a tick, a trace line) as coming from a contact.
 enum class HitSource {
     Script,   // the `hit` command
     Contact,  // a car's box met the ball in a physics tick
@@ -30,8 +30,8 @@ struct BallHit {
 };
 
 // Fires one ball hit now: builds the parameter block (the ball's address and the contact
-// point), tells the host's hit observers (a session logs and counts hits there), then runs
-// the ball-hit event's hooks with the car as caller. Hits fire one at a time, as they
+// point), appends the hit to the host's journal (the frame's record), then runs the ball-hit
+// event's hooks with the car as caller. Hits fire one at a time, as they
 // happen, never batched: a hook may read the ball's place at the moment of its hit.
 HOST_API void FireBallHit(Host& host, const BallHit& hit);
 

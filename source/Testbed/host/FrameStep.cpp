@@ -3,12 +3,14 @@
 
 namespace testbed {
 
-void RunFrameStep(Host& host, int64_t stepNs, FrameParts* parts) {
+MaybeRefused RunFrameStep(Host& host, int64_t stepNs, WorldMover* mover) {
     host.clock().Advance(stepNs);
-    if (parts) parts->FrameBegun();
+    host.journal().BeginFrame();
     host.RunQueuedWork();
-    if (parts) parts->MoveWorld(stepNs);
+    MaybeRefused failure;
+    if (mover) failure = mover->MoveWorld(host, stepNs);
     host.RenderFrame();
+    return failure;
 }
 
 }  // namespace testbed

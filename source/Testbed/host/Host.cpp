@@ -110,6 +110,7 @@ long Host::HandleReferencesHeldBy(int pluginId) const {
 // --- console ----------------------------------------------------------------------------
 
 void Host::Print(const std::string& line) {
+    journal_.AddConsole(line);
     if (consoleSink_) consoleSink_(line);
 }
 

@@ -17,6 +17,7 @@
 #include "../../Orbwick/host/HostApi.h"
 #include "BallHit.h"
 #include "Camera.h"
+#include "HostClock.h"
 #include "HostLock.h"
 #include "Journal.h"
 #include "PluginFault.h"
@@ -54,25 +55,8 @@ struct Registration {
 
 std::string_view RegistrationKindName(Registration::Kind kind);
 
-// The platform clock: the OS steady clock, or a virtual one that only moves when told.
-class Clock {
-public:
-    int64_t Now() const;
-    void SetVirtual(int64_t startNanoseconds) { virtual_ = true; now_ = startNanoseconds; }
-    // The reading `count` steps of `step` from now, or nothing past the clock's range.
-    std::optional<int64_t> After(int64_t count, int64_t step) const { return TimeAfter(Now(), count, step); }
-    // Moves a virtual clock on. Callers ask After first and refuse what does not fit; a step
-    // past the range leaves the clock where it is rather than wrapping it.
-    void Advance(int64_t nanoseconds) {
-        if (std::optional<int64_t> later = TimeAfter(now_, nanoseconds)) now_ = *later;
-    }
-
-private:
-    bool virtual_ = false;
-    int64_t now_ = 0;
-};
-
-// Where the console's answers go: one line each.
+// Where the console's lines are shown as they are printed, one line each (a real host's
+// console window). Every line is also recorded in the journal, which is what logs read.
 using ConsoleSink = std::function<void(const std::string& line)>;
 
 class HOST_API Host {
@@ -176,18 +160,6 @@ public:
     // calling object and the parameter block.
     void FireEvent(std::string_view eventName, uintptr_t caller = 0, void* params = nullptr);
 
-    // Every ball hit FireBallHit fires is shown to these first, before its hooks run.
-    using BallHitObserver = std::function<void(const BallHit&)>;
-    // Returns the number that removes the observer again (RemoveBallHitObserver).
-    int AddBallHitObserver(BallHitObserver observer) {
-        ballHitObservers_.push_back({++lastBallHitObserver_, std::move(observer)});
-        return lastBallHitObserver_;
-    }
-    void RemoveBallHitObserver(int number) {
-        std::erase_if(ballHitObservers_, [number](const auto& entry) { return entry.first == number; });
-    }
-    const std::vector<std::pair<int, BallHitObserver>>& ballHitObservers() const { return ballHitObservers_; }
-
     size_t queuedWork() const;
     // Everything callable that plug-ins left with the host: commands, drawables, hooks
     // and queued work.
@@ -221,8 +193,8 @@ private:
     VariableManager variables_;
     World world_;
     Camera camera_;
-    Journal journal_;
     Clock clock_;
+    Journal journal_{clock_};  // after the clock: it stamps every entry with the clock's reading
     ConsoleSink consoleSink_;
 
     std::vector<std::unique_ptr<PluginContext>> plugins_;  // loaded, and closed but still referenced
@@ -234,8 +206,6 @@ private:
     // Execute is the one hand-over from the UI side to the game side: the queue is locked.
     mutable HostLock queueLock_;
     std::vector<QueuedWork> queue_;
-    std::vector<std::pair<int, BallHitObserver>> ballHitObservers_;
-    int lastBallHitObserver_ = 0;
 
     void RecordViolation(Violation::Kind kind, HostOp op, int pluginId);
     // Inside CallPlugin's catch: keeps the exception under way as the plug-in's fault.

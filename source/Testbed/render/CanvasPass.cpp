@@ -48,7 +48,7 @@ void main() {
 
 }  // namespace
 
-bool ShapeOf(const CanvasLine& line, LineShape& shape) {
+bool ShapeOf(const DrawnLine& line, LineShape& shape) {
     const double dx = double(line.to.X) - line.from.X, dy = double(line.to.Y) - line.from.Y;
     const double length = std::sqrt(dx * dx + dy * dy);
     if (!std::isfinite(length) || length == 0.0 || !(line.width > 0.0f) || !std::isfinite(line.width)) return false;
@@ -79,9 +79,9 @@ CanvasPass::CanvasPass() : program_("canvas line", kVertex, kFragment) {
 
 CanvasPass::~CanvasPass() = default;
 
-void CanvasPass::Draw(const std::vector<CanvasLine>& lines, int width, int height) {
+void CanvasPass::Draw(const std::vector<DrawnLine>& lines, int width, int height) {
     vertices_.clear();
-    for (const CanvasLine& line : lines) {
+    for (const DrawnLine& line : lines) {
         LineShape s;
         if (!ShapeOf(line, s)) continue;
         // Colours arrive on the 0-255 scale; the framebuffer stores round(c / 255 * 255) = c.

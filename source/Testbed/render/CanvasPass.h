@@ -17,7 +17,7 @@ struct LineShape {
     float halfLength = 0;             // = half the distance between the ends, pixels
     float halfWidth = 0;              // = half the width, pixels
 };
-bool ShapeOf(const CanvasLine& line, LineShape& shape);
+bool ShapeOf(const DrawnLine& line, LineShape& shape);
 
 class CanvasPass {
 public:
@@ -28,7 +28,7 @@ public:
     // colour weighted by how much of the pixel the line covers across its width, so a line's
     // interior has its exact colour and its sides soften over one pixel; the ends are square
     // and sharp. Alpha below 255 blends over what is there.
-    void Draw(const std::vector<CanvasLine>& lines, int width, int height);
+    void Draw(const std::vector<DrawnLine>& lines, int width, int height);
 
 private:
     GlProgram program_;

@@ -6,6 +6,7 @@
 
 #include "../../Orbwick/host/Vector.h"
 #include "../host/Camera.h"
+#include "../host/LinesDrawn.h"
 #include "../physics/CarHitbox.h"
 
 namespace testbed {
@@ -20,14 +21,6 @@ struct CarPose {
     bool local = false;         // = the player's own car, drawn in its own colour
 };
 
-// One canvas `DrawLine`, exactly as the plug-in issued it.
-struct CanvasLine {
-    Vector2F from;              // screen pixels, origin top-left, Y down
-    Vector2F to;
-    float width = 1.0f;         // pixels, measured across the line
-    LinearColor color;          // components on the 0-255 scale, alpha included
-};
-
 // Everything one frame shows. The script runner fills it from the world and the canvas record.
 struct SceneFrame {
     static constexpr float kBallRadius = 92.75f;   // game units
@@ -40,7 +33,7 @@ struct SceneFrame {
     Camera camera;                      // also sets the picture's size
     std::optional<Vector> ball;         // = no ball on the field when empty
     std::vector<CarPose> cars;
-    std::vector<CanvasLine> lines;      // drawn over the scene in this order
+    std::vector<DrawnLine> lines;      // drawn over the scene in this order
 };
 
 }  // namespace testbed

@@ -24,7 +24,7 @@ LineTask RunFrames(Session& s, int64_t count, std::optional<int64_t> step) {
 // `frames COUNT ticks`: each frame moves the clock to the next physics tick's time, so that
 // frame k shows tick k (1/120 s is no whole number of nanoseconds: a fixed step would drift).
 LineTask RunTickFrames(Session& s, int64_t count) {
-    PhysicsWorld& physics = s.play().physics();
+    PhysicsWorld& physics = s.dynamics().physics();
     if (!physics.running()) co_return LineRefusal("frames on ticks need the ticked world: use 'physics on' first");
     const int64_t now = s.host().clock().Now();
     const std::optional<int64_t> last = physics.TickAfterNs(now, count);
@@ -79,13 +79,11 @@ Checked<ScriptAction> ParseDurationCommand(const Words& w) {
     }
     if (isClock)
         return Act([d](Session& s) -> MaybeRefused {
-            s.Flush();
             s.host().clock().SetVirtual(d);
             return {};
         });
     return Act([d](Session& s) -> MaybeRefused {
         if (MaybeRefused past = s.CheckClockAdvance(1, d)) return past;
-        s.Flush();
         s.host().clock().Advance(d);
         return {};
     });

@@ -167,18 +167,23 @@ void DrawLogWriter::EndRecord() {
     if (pending_.size() >= kBatchBytes) WriteOut();
 }
 
-void DrawLogWriter::FrameStart(int frame, int64_t clockNs) {
+void DrawLogWriter::Write(const JournalEntry& e) {
     if (failure_) return;
-    WriteOut();  // the previous frame goes out whole before this one starts
-    Prefix(frame, clockNs);
-    pending_ += "\"begin\":\"frame\"";
-    EndRecord();
-}
-
-void DrawLogWriter::Entry(int frame, int64_t clockNs, const JournalEntry& e) {
-    if (failure_) return;
-    Prefix(frame, clockNs);
+    // The previous frame goes out whole before this one starts.
+    if (e.kind == JournalEntry::Kind::FrameStart) WriteOut();
+    Prefix(e.frame, e.clockNs);
     switch (e.kind) {
+        case JournalEntry::Kind::FrameStart: pending_ += "\"begin\":\"frame\""; break;
+        case JournalEntry::Kind::Hit: AppendHit(e); break;
+        case JournalEntry::Kind::Console:
+            pending_ += "\"console\":";
+            pending_ += JsonString(e.text);
+            break;
+        case JournalEntry::Kind::Testbed:
+            pending_ += JsonString(e.name);
+            pending_ += ':';
+            pending_ += e.text;
+            break;
         case JournalEntry::Kind::SetColor:
             pending_ += "\"call\":\"SetColor\",\"color\":";
             AppendColor(pending_, e.color);
@@ -225,21 +230,23 @@ void DrawLogWriter::Entry(int frame, int64_t clockNs, const JournalEntry& e) {
     EndRecord();
 }
 
-void DrawLogWriter::Console(int frame, int64_t clockNs, std::string_view line) {
-    if (failure_) return;
-    Prefix(frame, clockNs);
-    pending_ += "\"console\":";
-    pending_ += JsonString(line);
-    EndRecord();
-}
-
-void DrawLogWriter::Record(int frame, int64_t clockNs, std::string_view key, std::string_view json) {
-    if (failure_) return;
-    Prefix(frame, clockNs);
-    pending_ += JsonString(key);
-    pending_ += ':';
-    pending_ += json;
-    EndRecord();
+// The `hit` record: the car, the contact point (or a block that was not sent), a forged
+// ball address, and whether the world's own play fired it.
+void DrawLogWriter::AppendHit(const JournalEntry& e) {
+    pending_ += "\"hit\":{\"car\":";
+    pending_ += JsonString(e.name);
+    if (e.hit.sentBlock) {
+        pending_ += ",\"contact\":";
+        AppendTriple(pending_, e.hit.contact);
+    } else {
+        pending_ += ",\"block\":null";
+    }
+    if (e.hit.forgedBall) {
+        pending_ += ",\"ball\":";
+        pending_ += std::to_string(e.hit.ballAddress);
+    }
+    if (e.hit.source == HitSource::Contact || e.hit.source == HitSource::Trace) pending_ += ",\"from\":\"contact\"";
+    pending_ += '}';
 }
 
 // [SECTION] output

@@ -1,8 +1,11 @@
-// The draw log: one JSON object per line for every frame, canvas call, host call and
-// console answer, in the order they happened.
+// The draw log: one JSON object per line for every entry of the host's journal (the frame's
+// record) — frames, hits, console lines, canvas calls, host calls, the testbed's own records,
+// refused calls — in the order they happened, each with the frame and clock it was recorded at.
 //
 // Records are formatted here and nowhere else: the host's journal keeps plain values, and
-// a run without a log formats nothing. On a file descriptor the writer holds whole records
+// a run without a log formats nothing. A float is written as the shortest text that reads
+// back to the same 32-bit float, a non-finite one as the JSON string "NaN", "Infinity" or
+// "-Infinity" (FormatFloat, host/Numbers.h). On a file descriptor the writer holds whole records
 // and hands them over in batches of whole records (at every frame's start, whenever a batch
 // grows large, and on Flush), so a log cut short by a failed write still ends with a whole
 // record; a stream gets each record whole as it is finished, and is flushed at every
@@ -23,8 +26,6 @@
 
 namespace testbed {
 
-// Floats are written by FormatFloat (host/Numbers.h): the shortest text that reads back to
-// the same 32-bit float; non-finite values as the JSON strings "NaN", "Infinity", "-Infinity".
 // A JSON string literal, quotes included. Bytes that are not part of well-formed UTF-8
 // each become the escape \ufffd (the replacement character), so the log stays valid JSON
 // whatever a script or a library hands it.
@@ -48,11 +49,12 @@ public:
     // output gate (host/OutputFiles.h): never over an input or another output of the run.
     static Checked<std::unique_ptr<DrawLogWriter>> Open(const std::string& path);
 
-    void FrameStart(int frame, int64_t clockNs);
-    void Entry(int frame, int64_t clockNs, const JournalEntry& entry);
-    void Console(int frame, int64_t clockNs, std::string_view line);
-    // A free-form record from the testbed itself: {"frame":..,"clock_ns":..,"<key>":<json>}.
-    void Record(int frame, int64_t clockNs, std::string_view key, std::string_view json);
+    // One record per entry: {"frame":..,"clock_ns":..,...}. A testbed record is written
+    // {"frame":..,"clock_ns":..,"<key>":<json>}.
+    void Write(const JournalEntry& entry);
+    void Write(const std::vector<JournalEntry>& entries) {
+        for (const JournalEntry& entry : entries) Write(entry);
+    }
 
     // Hands every record held so far to the output. Returns the first failure of any write
     // so far (of kind File), or nothing when all went out.
@@ -62,6 +64,7 @@ public:
 
 private:
     void Prefix(int frame, int64_t clockNs);
+    void AppendHit(const JournalEntry& hit);
     void EndRecord();
     void WriteOut();
     void Fail(int error);

@@ -10,7 +10,6 @@ Checked<ScriptAction> ParseLog(const Words& w) {
     if (w.size() == 3 && w[1] == "calls") {
         if (auto on = ParseSwitch(w[2], "on", "off"))
             return Act([on = *on](Session& s) -> MaybeRefused {
-                s.Flush();
                 s.host().journal().setCallLogging(on);
                 return {};
             });

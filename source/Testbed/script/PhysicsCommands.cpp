@@ -41,17 +41,17 @@ Checked<ScriptAction> ParsePhysics(const Words& w) {
         const bool on = w[1] == "on";
         return Act([on](Session& s) -> MaybeRefused {
             if (!on) {
-                s.play().StopPhysics();
+                s.dynamics().StopPhysics();
                 return {};
             }
-            if (MaybeRefused closing = s.play().StartPhysics(s.host())) return LineRefusal(closing->Message());
+            if (MaybeRefused closing = s.dynamics().StartPhysics(s.host())) return LineRefusal(closing->Message());
             return {};
         });
     }
     if (w.size() == 3 && w[1] == "ground" && (w[2] == "floor" || w[2] == "any")) {
         const GroundMeaning meaning = w[2] == "floor" ? GroundMeaning::Floor : GroundMeaning::Any;
         return Act([meaning](Session& s) -> MaybeRefused {
-            s.play().physics().SetGroundMeaning(meaning);
+            s.dynamics().physics().SetGroundMeaning(meaning);
             return {};
         });
     }
@@ -62,8 +62,8 @@ Checked<ScriptAction> ParseDodge(const Words& w) {
     if (w.size() > 2) return UsageRefusal();
     const std::string car = w.size() == 2 ? w[1] : World::kLocalCarName;
     return Act([car](Session& s) -> MaybeRefused {
-        if (!s.play().physics().running()) return LineRefusal("a dodge needs the ticked world: use 'physics on' first");
-        if (MaybeRefused refused = s.play().physics().Dodge(s.host().world(), car)) return LineRefusal(refused->why);
+        if (!s.dynamics().physics().running()) return LineRefusal("a dodge needs the ticked world: use 'physics on' first");
+        if (MaybeRefused refused = s.dynamics().physics().Dodge(s.host().world(), car)) return LineRefusal(refused->why);
         return {};
     });
 }
@@ -72,7 +72,7 @@ Checked<ScriptAction> ParseWorld(const Words& w) {
     if (w.size() == 3 && w[1] == "record") {
         const std::string target = w[2];
         return Act([target](Session& s) -> MaybeRefused {
-            MaybeRefused refused = target == "off" ? s.play().StopRecording() : s.play().StartRecording(target);
+            MaybeRefused refused = target == "off" ? s.dynamics().StopRecording() : s.dynamics().StartRecording(target);
             if (!refused) return {};
             // A trace that cannot be written keeps its kind: the run ends with exit status 2.
             Refusal line = LineRefusal(refused->Message());
@@ -95,7 +95,7 @@ Checked<ScriptAction> ParseWorld(const Words& w) {
         return Act([played](Session& s) -> MaybeRefused {
             if (s.host().world().state() == GameState::MainMenu)
                 return LineRefusal("a trace plays into a game: use 'game offline' first");
-            if (MaybeRefused refused = s.play().Play(played->ticks, s.host().clock().Now()))
+            if (MaybeRefused refused = s.dynamics().Play(played->ticks, s.host().clock().Now()))
                 return LineRefusal(refused->why);
             return {};
         });
@@ -143,11 +143,11 @@ void AddPhysicsCommands(ScriptLanguage& language) {
                               return LineRefusal("a path needs two keys or more");
                           }
                           return Act([done = std::move(done)](Session& s) -> MaybeRefused {
-                              if (!s.play().physics().running())
+                              if (!s.dynamics().physics().running())
                                   return LineRefusal("paths move cars in the ticked world: use 'physics on' first");
                               if (!s.host().world().FindCar(done.car))
                                   return LineRefusal("there is no car named '" + done.car + "'");
-                              s.play().physics().FollowPath(done.car, done.path, s.host().clock().Now());
+                              s.dynamics().physics().FollowPath(done.car, done.path, s.host().clock().Now());
                               return {};
                           });
                       }

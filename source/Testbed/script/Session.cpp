@@ -1,4 +1,4 @@
-// A testbed session: host, loader, virtual clock, frame loop and draw log.
+// A testbed session: host, loader, virtual clock, frame loop, dynamics and the readers of the frame's record.
 #include "Session.h"
 
 #include <algorithm>
@@ -6,24 +6,6 @@
 #include <cstdio>
 
 namespace testbed {
-
-namespace {
-
-// The `hit` record: the car, the contact point (or a block that was not sent), a forged
-// ball address, and whether the world's own play fired it.
-std::string HitRecord(const BallHit& hit) {
-    std::string json = "{\"car\":" + JsonString(hit.car);
-    if (hit.contact)
-        json += ",\"contact\":[" + FormatFloat(hit.contact->X) + "," + FormatFloat(hit.contact->Y) + "," +
-                FormatFloat(hit.contact->Z) + "]";
-    else
-        json += ",\"block\":null";
-    if (hit.ballAddress) json += ",\"ball\":" + std::to_string(*hit.ballAddress);
-    if (hit.source == HitSource::Contact || hit.source == HitSource::Trace) json += ",\"from\":\"contact\"";
-    return json + "}";
-}
-
-}  // namespace
 
 Session::Session(SessionOptions options) : Session(std::move(options), std::make_unique<Host>(), nullptr) {}
 
@@ -38,24 +20,17 @@ Session::Session(SessionOptions options, std::unique_ptr<Host> owned, Host* host
         host_.clock().SetVirtual(kDefaultClockStartNs);
     else
         hostsSink_ = host_.consoleSink();
-    host_.SetConsoleSink([this](const std::string& line) {
-        if (options_.echoConsole) std::fprintf(stderr, "console: %s\n", line.c_str());
-        if (log_) {
-            Flush();  // keep the console's answer after the calls that led to it
-            log_->Console(frame_, host_.clock().Now(), line);
-        }
-        for (auto& observer : consoleObservers_) observer(line);
-    });
-    hitObserver_ = host_.AddBallHitObserver([this](const BallHit& hit) {
-        Record("hit", HitRecord(hit));
-        ++hitsFired_;
-    });
+    // The journal records every console line; the console itself shows them only on request.
+    if (options_.echoConsole)
+        host_.SetConsoleSink([](const std::string& line) { std::fprintf(stderr, "console: %s\n", line.c_str()); });
+    else
+        host_.SetConsoleSink({});
 }
 
 Session::~Session() {
     // Unload while the console still has somewhere to write.
     while (!loader_.plugins().empty()) loader_.Unload(loader_.plugins().back()->name);
-    host_.RemoveBallHitObserver(hitObserver_);
+    Flush();
     host_.SetConsoleSink(std::move(hostsSink_));
 }
 
@@ -73,17 +48,16 @@ void Session::AddConsoleObserver(std::function<void(const std::string&)> observe
 
 void Session::Flush() {
     Journal& journal = host_.journal();
-    if (log_) {
-        const int64_t now = host_.clock().Now();
-        for (const JournalEntry& entry : journal.entries()) log_->Entry(frame_, now, entry);
-    }
+    const std::vector<JournalEntry>& entries = journal.entries();
+    if (log_) log_->Write(entries);
+    if (!consoleObservers_.empty())
+        for (const JournalEntry& entry : entries)
+            if (entry.kind == JournalEntry::Kind::Console)
+                for (auto& observer : consoleObservers_) observer(std::string(entry.text));
     journal.Clear();
 }
 
-void Session::Record(std::string_view key, std::string_view json) {
-    Flush();
-    if (log_) log_->Record(frame_, host_.clock().Now(), key, json);
-}
+void Session::Record(std::string_view key, std::string_view json) { host_.journal().AddTestbedRecord(key, json); }
 
 MaybeRefused Session::CheckClockAdvance(int64_t count, int64_t step) {
     if (!host_.clock().After(count, step))
@@ -94,21 +68,7 @@ MaybeRefused Session::CheckClockAdvance(int64_t count, int64_t step) {
 
 MaybeRefused Session::CheckFrames(int64_t count, int64_t step) {
     if (MaybeRefused past = CheckClockAdvance(count, step)) return past;
-    if (count <= 0) return {};
-    // The first frame catches up with all the clock ran ahead (a wait, a clock set forward);
-    // a later frame runs one step's worth, as the second does, give or take a tick.
-    const PhysicsWorld& physics = play_.physics();
-    int64_t most = physics.TicksDueBy(*host_.clock().After(1, step));
-    if (count > 1) {
-        const int64_t second = physics.TicksDueBy(*host_.clock().After(2, step)) - most;
-        most = std::max(most, second);
-    }
-    if (most > PhysicsWorld::kMostTicksInOneFrame)
-        return Refuse("frames", "this frame would run " + std::to_string(most) +
-                                    " physics ticks, more than an hour of play (" +
-                                    std::to_string(PhysicsWorld::kMostTicksInOneFrame) +
-                                    "); 'physics on' starts the ticks again from the clock's reading");
-    return {};
+    return dynamics_.CheckTicksPerFrame(host_.clock(), count, step);
 }
 
 MaybeRefused Session::RunFrame(int64_t step) {
@@ -116,8 +76,9 @@ MaybeRefused Session::RunFrame(int64_t step) {
         if (!frameFailure_) frameFailure_ = past;
         return past;
     }
-    Flush();
-    RunFrameStep(host_, step, this);
+    Flush();  // what came before the frame: its record holds the frame alone
+    if (MaybeRefused moving = RunFrameStep(host_, step, &dynamics_); moving && !frameFailure_)
+        frameFailure_ = std::move(moving);
     for (auto& observer : frameObservers_) observer(*this);
     MaybeRefused failed = std::exchange(observerFailure_, std::nullopt);
     // An exception a plug-in let out during the frame (a drawable, a hook, queued work) stops
@@ -130,20 +91,6 @@ MaybeRefused Session::RunFrame(int64_t step) {
 
 bool Session::IsPluginName(const std::string& target) {
     return target.find('/') == std::string::npos && !(target.size() > 3 && target.ends_with(".so"));
-}
-
-void Session::FrameBegun() {
-    ++frame_;
-    if (log_) log_->FrameStart(frame_, host_.clock().Now());
-}
-
-void Session::MoveWorld(int64_t stepNs) {
-    if (play_.drivesWorld()) {
-        MaybeRefused failure = play_.Advance(host_);
-        if (failure && !frameFailure_) frameFailure_ = std::move(failure);
-    } else {
-        play_.motion().Step(host_.world(), stepNs);
-    }
 }
 
 std::string Session::ResolvePluginPath(const std::string& nameOrPath) const {

@@ -1,5 +1,6 @@
-// A testbed session: the host, the loader, the virtual clock and the frame loop, with
-// the draw log written as things happen.
+// A testbed session: the host, the loader, the virtual clock, the frame loop and the world's
+// dynamics; the draw log and the other readers of the frame's record are handed what the host
+// recorded, frame by frame.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +14,8 @@
 #include "../host/Host.h"
 #include "../host/Refusal.h"
 #include "../loader/PluginLoader.h"
+#include "../physics/Dynamics.h"
 #include "DrawLog.h"
-#include "WorldPlay.h"
 
 namespace testbed {
 
@@ -26,14 +27,15 @@ struct SessionOptions {
                                 // relative PATH against it; empty: the working folder
 };
 
-// A session runs its frames through the host's frame step (host/FrameStep.h), adding the
-// draw log and what moves the world; it logs and counts every ball hit the host fires.
-class Session : private FrameParts {
+// A session runs its frames through the host's frame step (host/FrameStep.h), handing it the
+// world's dynamics; after each frame, and whenever a script line ends, it hands the host's
+// journal (the frame's record) to its readers, the draw log first, and clears it.
+class Session {
 public:
     explicit Session(SessionOptions options);
     // A session over a host another owns (the validator's, running a scene of the author's
     // own): the host's clock is left as it is, and the session leaves the host as it found
-    // it (its console sink, its ball-hit observers).
+    // it (its console sink).
     Session(SessionOptions options, Host& host);
     ~Session();
 
@@ -41,8 +43,8 @@ public:
     const SessionOptions& options() const { return options_; }
     PluginLoader& loader() { return loader_; }
 
-    // The frames run so far; records between frames carry the last frame's number.
-    int frame() const { return frame_; }
+    // The frames the host has run so far; records between frames carry the last frame's number.
+    int frame() const { return host_.journal().frame(); }
     int64_t frameStep() const { return frameStep_; }
     void SetFrameStep(int64_t nanoseconds) { frameStep_ = nanoseconds; }
 
@@ -50,9 +52,9 @@ public:
     DrawLogWriter* log() { return log_; }
 
     // One game frame, through the host's frame step: the clock moves by `step`, queued work
-    // runs, the world moves (by its physics ticks or a trace when one is on, else by the
-    // per-frame motion when that is on), drawables draw, frame observers look, and the log is
-    // written. A step that would take the clock past its range runs nothing and is refused;
+    // runs, the dynamics moves the world (by its physics ticks or a trace when one is on, else
+    // by the per-frame motion when that is on), drawables draw, frame observers look, and the
+    // frame's record goes to its readers. A step that would take the clock past its range runs nothing and is refused;
     // the refusal is also kept (see TakeFrameFailure) for callers that run frames without
     // looking at it.
     MaybeRefused RunFrame(int64_t step);
@@ -61,23 +63,24 @@ public:
     // Refused when `count` frames of `step` would take the clock past its range, or when one
     // of them would run more physics ticks than an hour of play.
     MaybeRefused CheckFrames(int64_t count, int64_t step);
-    // Real play: the ticked world, its recording and trace playback.
-    WorldPlay& play() { return play_; }
+    // What moves the world: the ticked world, its recording and trace playback, the motion.
+    Dynamics& dynamics() { return dynamics_; }
     // What went wrong while frames ran (a trace that could not be written, a clock run out), once.
     MaybeRefused TakeFrameFailure() { return std::exchange(frameFailure_, std::nullopt); }
-    // Writes (and clears) the journal: what happened since the last flush.
+    // Hands the journal (what happened since the last flush) to its readers, then clears it.
     void Flush();
-    // Writes a testbed record now, after whatever the journal holds.
+    // Appends a testbed record to the journal, after whatever it holds.
     void Record(std::string_view key, std::string_view json);
 
-    // Called after each frame is drawn, while its canvas calls are still in the journal.
+    // Called after each frame is drawn, while its record (and only its) is in the journal.
     void AddFrameObserver(std::function<void(Session&)> observer);
     // An observer that could not do its part of the frame (a picture that cannot be written)
     // reports it here: the frame finishes, then RunFrame returns the refusal, so a `frames`
     // line stops at that frame; a frame whose result nobody reads refuses its line at the end
     // (see TakeFrameFailure). The first report of a frame counts.
     void FailFrame(Refusal refusal);
-    // Called with every console answer, after it is logged (a live window shows the last few).
+    // Called with every console line the journal recorded, as the journal is flushed (a live
+    // window shows the last few).
     void AddConsoleObserver(std::function<void(const std::string&)> observer);
 
     // "Orbwick" -> <pluginDir>/libOrbwick.so; a relative path (with a '/' or ending in .so)
@@ -88,29 +91,22 @@ public:
     static bool IsPluginName(const std::string& target);
 
     // Ball hits fired so far, from any source (for status displays).
-    int hitsFired() const { return hitsFired_; }
+    int hitsFired() const { return host_.journal().hits(); }
 
 private:
-    // The session's part of each frame step: the frame's log record, the world's motion.
-    void FrameBegun() override;
-    void MoveWorld(int64_t stepNs) override;
-
     Session(SessionOptions options, std::unique_ptr<Host> owned, Host* host);
 
     SessionOptions options_;
     std::unique_ptr<Host> ownedHost_;  // the host, when the session owns it
     Host& host_;
     ConsoleSink hostsSink_;            // the console sink the host had before, when not owned
-    int hitObserver_ = 0;
     PluginLoader loader_;  // after the host: destroyed first, unloading its plug-ins
     DrawLogWriter* log_ = nullptr;
-    int frame_ = 0;
     int64_t frameStep_ = kDefaultFrameStepNs;
     std::vector<std::function<void(Session&)>> frameObservers_;
-    WorldPlay play_;
+    Dynamics dynamics_;
     MaybeRefused frameFailure_;
     MaybeRefused observerFailure_;  // reported by an observer during the frame under way
-    int hitsFired_ = 0;
     std::vector<std::function<void(const std::string&)>> consoleObservers_;
 };
 

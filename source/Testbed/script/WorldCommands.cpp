@@ -223,7 +223,7 @@ Checked<ScriptAction> ParseMotion(const Words& w) {
     if (w.size() == 2) {
         if (auto on = ParseSwitch(w[1], "on", "off"))
             return Act([on = *on](Session& s) -> MaybeRefused {
-                s.play().motion().Switch(on);
+                s.dynamics().motion().Switch(on);
                 return {};
             });
     }

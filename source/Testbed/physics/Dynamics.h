@@ -1,6 +1,6 @@
-// Real play in a session: the ticked world (physics on), its trace recording, trace
-// playback, and the per-frame motion (motion on) that moves the world while neither of the
-// others does.
+// The one dynamics: what moves the world each frame, and the choice between them — the ticked
+// world (physics on) with its trace recording, a trace played back, or else the per-frame
+// motion (motion on). A session configures it; the frame step runs it.
 #pragma once
 
 #include <memory>
@@ -8,16 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "../host/FrameStep.h"
 #include "../host/Refusal.h"
-#include "../physics/FrameMotion.h"
-#include "../physics/PhysicsWorld.h"
-#include "../physics/WorldTrace.h"
+#include "FrameMotion.h"
+#include "PhysicsWorld.h"
+#include "WorldTrace.h"
 
 namespace testbed {
 
-class Host;
-
-class WorldPlay {
+class Dynamics final : public WorldMover {
 public:
     PhysicsWorld& physics() { return physics_; }
     FrameMotion& motion() { return motion_; }
@@ -25,6 +24,13 @@ public:
     bool recording() const { return recorder_.open(); }
     // True while the ticks or a trace move the world, so the per-frame motion stays still.
     bool drivesWorld() const { return physics_.running() || player_ != nullptr; }
+
+    // One frame of the world: the due ticks or trace lines when they drive it, else the
+    // per-frame motion by `stepNs`.
+    MaybeRefused MoveWorld(Host& host, int64_t stepNs) override;
+    // Refused when one of `count` frames of `step` from the clock's reading would run more
+    // physics ticks than an hour of play.
+    MaybeRefused CheckTicksPerFrame(const Clock& clock, int64_t count, int64_t step) const;
 
     // Physics on at the host clock's reading: ends any playback, ticks start from here. A
     // trace being written that holds lines ends here, said on the host's console: its times
