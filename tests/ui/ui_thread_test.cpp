@@ -3,10 +3,13 @@
 // from the page is refused whichever thread draws it.
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "FakePage.h"
 #include "Testbed/host/Sides.h"
+#include "Testbed/script/DrawLog.h"
 #include "Testbed/ui/PageCommands.h"
 
 namespace {
@@ -37,11 +40,16 @@ private:
 };
 
 TEST(UiThread, ThePageDrawsOnTheUiSideAndItsExecuteWorkRunsOnTheFrameThread) {
+    std::string logs[2];  // the draw log on the frame thread, then with a UI thread
     for (const bool uiThread : {false, true}) {
         SCOPED_TRACE(uiThread ? "with a UI thread" : "on the frame thread");
         testbed::SessionOptions options;
         options.uiThread = uiThread;
         testbed::Session session(options);
+        std::ostringstream logText;
+        testbed::DrawLogWriter log(logText);
+        session.SetLog(&log);
+        session.host().journal().setCallLogging(true);
         testbed::ui::SessionPage page(session);
         EXPECT_EQ(page.HasUiThread(), uiThread);
         session.host().world().SetState(testbed::GameState::OfflineGame);
@@ -64,7 +72,48 @@ TEST(UiThread, ThePageDrawsOnTheUiSideAndItsExecuteWorkRunsOnTheFrameThread) {
         EXPECT_EQ(violations[0].side, Side::Ui);
         EXPECT_EQ(violations[0].plugin, "probe");
         page.OnUiSide([&] { page.settings().Detach(); });
+        session.Flush();
+        session.SetLog(nullptr);
+        logs[uiThread] = logText.str();
     }
+    // What the page did on its thread (its host calls, the refused call) is in the frame's
+    // record exactly where it is when the page draws on the frame thread.
+    EXPECT_NE(logs[1].find("\"violation\":\"GameWrapper::GetLocalCar\",\"rule\":\"side\",\"side\":\"ui\""),
+              std::string::npos)
+        << logs[1];
+    EXPECT_EQ(logs[1], logs[0]);
+}
+
+// Entries from a thread the host did not start join the record whole, in the order that
+// thread made them, beside the frame thread's own.
+TEST(UiThread, AnotherThreadsEntriesJoinTheRecordInTheirOrder) {
+    testbed::Host host;
+    testbed::Journal& journal = host.journal();
+    constexpr int kEach = 200;
+    std::thread other([&] {
+        for (int i = 0; i < kEach; ++i) journal.AddConsole("other " + std::to_string(i));
+    });
+    for (int i = 0; i < kEach; ++i) {
+        journal.AddConsole("frame " + std::to_string(i));
+        journal.AddLine({float(i), 0}, {0, 0}, 1);
+    }
+    other.join();
+    int nextFrame = 0, nextOther = 0, lines = 0;
+    for (const testbed::JournalEntry& e : journal.entries()) {
+        if (e.kind == testbed::JournalEntry::Kind::DrawLine) {
+            EXPECT_EQ(e.from.X, float(lines++));
+            continue;
+        }
+        ASSERT_EQ(e.kind, testbed::JournalEntry::Kind::Console);
+        const std::string text(e.text);
+        if (text.rfind("frame ", 0) == 0)
+            EXPECT_EQ(text, "frame " + std::to_string(nextFrame++));
+        else
+            EXPECT_EQ(text, "other " + std::to_string(nextOther++));
+    }
+    EXPECT_EQ(nextFrame, kEach);
+    EXPECT_EQ(nextOther, kEach);
+    EXPECT_EQ(lines, kEach);
 }
 
 // A frame thrown out of on the UI thread is thrown again where it was handed over.
