@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Testbed/host/LinesDrawn.h"
 #include "FileText.h"
 #include "ProgramRun.h"
 #include "Testbed.h"
@@ -93,10 +94,8 @@ TEST_F(HostRules, EachBrokenRuleIsRefusedRecordedAndCountedInPluginList) {
         for (const Violation& v : violations) EXPECT_EQ(v.plugin, c.name);
         // Refused: the call's effect never reached the world or the canvas.
         for (const auto& frame : frames)
-            for (const JournalEntry& e : frame)
-                if (e.kind == JournalEntry::Kind::DrawLine) {
-                    EXPECT_EQ(e.from.X, 10.0f) << "only the drawable's own line";
-                }
+            for (const testbed::DrawnLine& line : testbed::LinesDrawn(frame))
+                EXPECT_EQ(line.from.X, 10.0f) << "only the drawable's own line";
         EXPECT_NE(logText.str().find(c.logRecord), std::string::npos) << logText.str();
         const std::vector<std::string> listed = ConsoleFrom("plugin " + std::string(c.name));
         ASSERT_EQ(listed.size(), 3u);  // the plug-in, its drawable, its violations
