@@ -54,11 +54,23 @@ void CheckCounterSeesPluginAllocations() {
     }
 }
 
+// The frame's record holds its start and its host calls too: these are the canvas's own.
+bool IsCanvasCall(const testbed::JournalEntry& e) {
+    using Kind = testbed::JournalEntry::Kind;
+    return e.kind == Kind::SetColor || e.kind == Kind::ProjectF || e.kind == Kind::DrawLine;
+}
+
 void FramePass(benchmark::State& state) {
     auto session = OfflineGame(int(state.range(0)));
     size_t canvasCalls = 0;
-    session->AddFrameObserver([&](testbed::Session& s) { canvasCalls = s.host().journal().size(); });
+    // Counted in the first frame, before the timed ones: reading the record costs time too.
+    bool counting = true;
+    session->AddFrameObserver([&](testbed::Session& s) {
+        if (!counting) return;
+        for (const testbed::JournalEntry& e : s.host().journal().entries()) canvasCalls += IsCanvasCall(e);
+    });
     session->RunFrame(0);
+    counting = false;
     const uint64_t before = bench::AllocationCount();
     for (auto _ : state) session->RunFrame(0);  // the clock stands still: markers stay
     const uint64_t allocations = bench::AllocationCount() - before;
@@ -131,10 +143,9 @@ FrameShape ShapeOf(testbed::Session& session) {
     shape.ball = session.host().world().Find(session.host().world().ball())->location;
     size_t projections = 0;
     for (const testbed::JournalEntry& e : frame) {
-        if (e.kind == testbed::JournalEntry::Kind::HostCall) {
-            if (std::string_view(e.operation) == "getCvar") shape.lookups.emplace_back(e.name);
-            continue;
-        }
+        if (e.kind == testbed::JournalEntry::Kind::HostCall && std::string_view(e.operation) == "getCvar")
+            shape.lookups.emplace_back(e.name);
+        if (!IsCanvasCall(e)) continue;
         ++shape.canvasCalls;
         // The ring's 84 projections come first; the rest are the markers'.
         if (e.kind == testbed::JournalEntry::Kind::ProjectF && projections++ >= 84)

@@ -48,12 +48,16 @@ void Session::AddConsoleObserver(std::function<void(const std::string&)> observe
 
 void Session::Flush() {
     Journal& journal = host_.journal();
-    const std::vector<JournalEntry>& entries = journal.entries();
-    if (log_) log_->Write(entries);
-    if (!consoleObservers_.empty())
-        for (const JournalEntry& entry : entries)
-            if (entry.kind == JournalEntry::Kind::Console)
-                for (auto& observer : consoleObservers_) observer(std::string(entry.text));
+    // The entries are made from the journal's records only for a reader: a run without a log
+    // reads nothing here.
+    if (log_ || !consoleObservers_.empty()) {
+        const std::vector<JournalEntry>& entries = journal.entries();
+        if (log_) log_->Write(entries);
+        if (!consoleObservers_.empty())
+            for (const JournalEntry& entry : entries)
+                if (entry.kind == JournalEntry::Kind::Console)
+                    for (auto& observer : consoleObservers_) observer(std::string(entry.text));
+    }
     journal.Clear();
 }
 
