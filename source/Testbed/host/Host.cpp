@@ -113,12 +113,6 @@ void Host::Print(const std::string& line) {
     if (consoleSink_) consoleSink_(line);
 }
 
-bool Host::HasCommand(std::string_view name) const {
-    for (const Command& c : commands_)
-        if (c.name == name) return true;
-    return false;
-}
-
 MaybeRefused Host::ExecuteConsoleLine(std::string_view line) {
     auto refuse = [&](Refusal refusal) -> MaybeRefused {
         Print("refused: " + refusal.why);

@@ -118,7 +118,6 @@ public:
     // runs with its words. A refused line is printed ("refused: " and the reason) and
     // returned; nothing is changed then.
     MaybeRefused ExecuteConsoleLine(std::string_view line);
-    bool HasCommand(std::string_view name) const;
 
     // --- registration entry points used by the wrappers ------------------------------
     void RegisterVariable(PluginContext& plugin, std::string_view name, VariableArguments arguments);

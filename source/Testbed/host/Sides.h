@@ -123,7 +123,6 @@ constexpr bool AllowedOn(HostOp op, Side side) {
     return OperationOf(op).sides == Sides::Either || side == Side::Game;
 }
 constexpr std::string_view SideName(Side side) { return side == Side::Game ? "game" : "ui"; }
-constexpr std::string_view SidesName(Sides sides) { return sides == Sides::Either ? "either" : "game"; }
 
 // The table as text, one operation a line, for the documentation.
 HOST_API std::string SideTable();
