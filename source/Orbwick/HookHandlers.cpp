@@ -2,7 +2,7 @@
 // the game's end are hooked and do nothing.
 #include <cstring>
 
-#include "ActivityTest.h"
+#include "OfflineGame.h"
 #include "FlipResetDetector.h"
 #include "Orbwick.h"
 #include "Settings.h"
