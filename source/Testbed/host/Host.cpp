@@ -217,7 +217,7 @@ void Host::RunQueuedWork() {
     for (QueuedWork& item : work) {
         PluginContext* plugin = FindPlugin(item.plugin);
         if (!plugin || !plugin->active || plugin->faulted) continue;
-        const SideScope game(Side::Game, item.plugin);
+        const SideScope game(ThreadSide::Game, item.plugin);
         CallPlugin(item.plugin, "work handed to Execute", [&] { item.callback(plugin->gameWrapper.get()); });
     }
 }
@@ -238,12 +238,12 @@ void Host::FireEvent(std::string_view eventName, uintptr_t caller, void* params)
     // Plain hooks first (they run as the game function starts), post-hooks after it.
     for (size_t i = 0; i < hooks_.size(); ++i)
         if (hooks_[i].plain && hooks_[i].eventName == eventName && !Faulted(hooks_[i].plugin)) {
-            const SideScope game(Side::Game, hooks_[i].plugin);
+            const SideScope game(ThreadSide::Game, hooks_[i].plugin);
             CallPlugin(hooks_[i].plugin, "a hook", [&] { hooks_[i].plain(std::string(eventName)); });
         }
     for (size_t i = 0; i < hooks_.size(); ++i)
         if (hooks_[i].withCaller && hooks_[i].eventName == eventName && !Faulted(hooks_[i].plugin)) {
-            const SideScope game(Side::Game, hooks_[i].plugin);
+            const SideScope game(ThreadSide::Game, hooks_[i].plugin);
             CallPlugin(hooks_[i].plugin, "a hook",
                        [&] { hooks_[i].withCaller(caller, params, std::string(eventName)); });
         }

@@ -20,7 +20,7 @@
 #include "HostLock.h"
 #include "Journal.h"
 #include "PluginFault.h"
-#include "Sides.h"
+#include "HostRules.h"
 #include "TimeSum.h"
 #include "Variables.h"
 #include "World.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../../Orbwick/host/Vector.h"
-#include "Sides.h"
+#include "HostRules.h"
 
 namespace testbed {
 
@@ -36,7 +36,7 @@ struct JournalEntry {
     };
     Kind kind = Kind::HostCall;
     testbed::Violation::Kind rule = testbed::Violation::Kind::Side;  // Violation: the rule broken
-    Side side = Side::Game;  // Violation: the side the call came from
+    ThreadSide side = ThreadSide::Game;  // Violation: the side the call came from
     LinearColor color{};
     Vector in{};
     Vector2F out{};
