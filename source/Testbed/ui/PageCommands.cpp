@@ -43,7 +43,7 @@ LineTask Open(SessionPage& page, Session& s, std::string name) {
 
 LineTask Click(SessionPage& page, Session& s, std::string label) {
     if (MaybeRefused closed = NeedPage(page)) co_return closed;
-    const Checked<Widget> widget = co_await page.driver().Locate(label);
+    const Checked<Widget> widget = co_await page.driver().WidgetByLabel(label);
     if (!widget) co_return RefuseWith(widget.refusal());
     if (MaybeRefused wrong = RefuseUnlessKind(*widget, {RowKind::Button, RowKind::Checkbox}, "page click",
                                               "buttons and checkboxes"))
@@ -55,7 +55,7 @@ LineTask Click(SessionPage& page, Session& s, std::string label) {
 
 LineTask Set(SessionPage& page, Session& s, std::string label, std::string value) {
     if (MaybeRefused closed = NeedPage(page)) co_return closed;
-    const Checked<Widget> slider = co_await page.driver().Locate(label);
+    const Checked<Widget> slider = co_await page.driver().WidgetByLabel(label);
     if (!slider) co_return RefuseWith(slider.refusal());
     if (MaybeRefused wrong = RefuseUnlessKind(*slider, {RowKind::Slider}, "page set", "sliders"))
         co_return RefuseWith(*wrong);
@@ -66,7 +66,7 @@ LineTask Set(SessionPage& page, Session& s, std::string label, std::string value
 
 LineTask Drag(SessionPage& page, Session& s, std::string label, double target, SliderRange range) {
     if (MaybeRefused closed = NeedPage(page)) co_return closed;
-    const Checked<Widget> slider = co_await page.driver().Locate(label);
+    const Checked<Widget> slider = co_await page.driver().WidgetByLabel(label);
     if (!slider) co_return RefuseWith(slider.refusal());
     if (MaybeRefused wrong = RefuseUnlessKind(*slider, {RowKind::Slider}, "page drag", "sliders"))
         co_return RefuseWith(*wrong);
@@ -85,7 +85,7 @@ LineTask Picker(SessionPage& page, Session& s, std::string label) {
         s.Record("page", "{\"picker\":\"closed\"}");
         co_return {};
     }
-    const Checked<Widget> swatch = co_await page.driver().LocateColor(label);
+    const Checked<Widget> swatch = co_await page.driver().SwatchByLabel(label);
     if (!swatch) co_return RefuseWith(swatch.refusal());
     if (MaybeRefused shut = co_await page.driver().OpenColorPicker(*swatch)) co_return RefuseWith(*shut);
     s.Record("page", "{\"picker\":" + Quoted(label) + "}");
@@ -98,7 +98,7 @@ LineTask Pick(SessionPage& page, Session& s, std::string label, std::string hex)
     // swatch closes the other one.
     const bool open = co_await page.driver().PickerOpenFor(label);
     if (!open) {
-        const Checked<Widget> swatch = co_await page.driver().LocateColor(label);
+        const Checked<Widget> swatch = co_await page.driver().SwatchByLabel(label);
         if (!swatch) co_return RefuseWith(swatch.refusal());
         if (MaybeRefused shut = co_await page.driver().OpenColorPicker(*swatch)) co_return RefuseWith(*shut);
     }
@@ -109,8 +109,8 @@ LineTask Pick(SessionPage& page, Session& s, std::string label, std::string hex)
 
 LineTask Hover(SessionPage& page, Session& s, std::string label) {
     if (MaybeRefused closed = NeedPage(page)) co_return closed;
-    Checked<Widget> widget = co_await page.driver().Locate(label);
-    if (!widget) widget = co_await page.driver().LocateColor(label);
+    Checked<Widget> widget = co_await page.driver().WidgetByLabel(label);
+    if (!widget) widget = co_await page.driver().SwatchByLabel(label);
     if (!widget) co_return PageRefusal("no widget labelled '" + label + "' on the page");
     const std::optional<std::string> tooltip = co_await page.driver().Hover(*widget);
     s.Record("tooltip", "{\"widget\":" + Quoted(label) + ",\"text\":" + (tooltip ? Quoted(*tooltip) : "null") + "}");

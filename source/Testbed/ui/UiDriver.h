@@ -104,18 +104,18 @@ public:
     // The frame of the page's widget with this label (its id is the label hashed in the
     // page window's id stack). Costs one frame; it gives the widget keyboard focus (as a
     // click would), and finding a widget of the page's window closes an open popup.
-    FrameTask<std::optional<ScreenRect>> FindWidget(std::string label);
+    FrameTask<std::optional<ScreenRect>> RectByLabel(std::string label);
     // The swatch of the page's colour editor with this label.
-    FrameTask<std::optional<ScreenRect>> FindColorSwatch(std::string label);
+    FrameTask<std::optional<ScreenRect>> SwatchRectByLabel(std::string label);
     // Any widget by id in a given window.
-    FrameTask<std::optional<ScreenRect>> FindWidgetById(ImGuiWindow* window, unsigned int id);
+    FrameTask<std::optional<ScreenRect>> RectById(ImGuiWindow* window, unsigned int id);
 
-    // The page's widget with this label and its kind, in the one frame FindWidget costs: that
+    // The page's widget with this label and its kind, in the one frame RectByLabel costs: that
     // frame also reads the page's texts, with the pointer off every window so that no tooltip
     // cuts the reading short. Refused when the page has no widget of that label.
-    FrameTask<Checked<Widget>> Locate(std::string label);
+    FrameTask<Checked<Widget>> WidgetByLabel(std::string label);
     // The swatch of the colour with this label (kind Color), in the one frame it costs.
-    FrameTask<Checked<Widget>> LocateColor(std::string label);
+    FrameTask<Checked<Widget>> SwatchByLabel(std::string label);
 
     // [SECTION] UiDriver: reading the page
 
