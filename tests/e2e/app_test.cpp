@@ -160,6 +160,36 @@ TEST(TestbedProgram, TheDocumentationNamesEveryFormOfEveryCommand) {
     EXPECT_GE(forms, 40) << "every command's forms were read";
 }
 
+// The draw log's example in the documentation is a real run's: its script, run, logs the
+// example's records first, byte for byte.
+TEST(TestbedProgram, TheDocumentedDrawLogExampleIsWhatItsScriptLogs) {
+    const std::string docs = e2e::ReadFileText(std::string(DOCS_DIR) + "/testbed.md");
+    // The fenced block that starts at or after `from`; `next` is set past its end.
+    auto block = [&](size_t from, size_t& next) {
+        const size_t open = docs.find("```\n", from);
+        if (open == std::string::npos) return std::string();
+        const size_t close = docs.find("```\n", open + 4);
+        if (close == std::string::npos) return std::string();
+        next = close + 4;
+        return docs.substr(open + 4, close - (open + 4));
+    };
+    size_t next = docs.find("Example: the script");
+    ASSERT_NE(next, std::string::npos) << "docs/testbed.md has no draw log example";
+    const std::string script = block(next, next);
+    const std::string expected = block(next, next);
+    ASSERT_NE(script.find("frames 1"), std::string::npos) << script;
+    ASSERT_NE(expected.find("\"call\":\"DrawLine\""), std::string::npos) << expected;
+
+    const std::string dir = ::testing::TempDir();
+    {
+        std::ofstream(dir + "/docs-example.script") << script;
+    }
+    ASSERT_EQ(RunTestbed(dir + "/docs-example.script --log " + dir + "/docs-example.jsonl"), 0);
+    const std::string log = e2e::ReadFileText(dir + "/docs-example.jsonl");
+    EXPECT_GT(log.size(), expected.size()) << "the example is abridged: the log goes on";
+    EXPECT_EQ(log.substr(0, expected.size()), expected);
+}
+
 // `--help` lists every option and the exit statuses, on standard output, and exits 0.
 TEST(TestbedProgram, HelpListsTheOptionsAndTheExitStatuses) {
     const std::string out = ::testing::TempDir() + "/testbed-help.txt";
