@@ -11,8 +11,8 @@ namespace {
 
 struct Entry {
     CheckInfo info;
-    bool windowsLoaderSkips;            // only `testbed --check` runs it
-    bool lifecycle;          // a step of the plug-in's load and unload: one step needs all others
+    bool windowsLoaderSkips;  // only `testbed --check` runs it
+    bool lifecycle;           // a step of the plug-in's load and unload: one step needs all others
     std::vector<const char*> needs;
 };
 
