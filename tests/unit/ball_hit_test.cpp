@@ -32,7 +32,7 @@ TEST(BallHit, BuildsTheBlockNamesTheCallerAndTellsObserversFirst) {
     std::vector<std::string> order;
     Seen seen;
     testbed::PluginContext& plugin = host.AddPlugin("probe");
-    host.RegisterHookWithCaller(plugin, testbed::kBallHitEvent, [&](uintptr_t caller, void* params, std::string) {
+    host.RegisterHookWithCaller(plugin, kBallHitEvent, [&](uintptr_t caller, void* params, std::string) {
         order.push_back("hook");
         seen.caller = caller;
         seen.block = params != nullptr;

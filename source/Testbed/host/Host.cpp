@@ -216,7 +216,7 @@ void Host::RunQueuedWork() {
     }
     for (QueuedWork& item : work) {
         PluginContext* plugin = FindPlugin(item.plugin);
-        if (!plugin || !plugin->active || plugin->faulted) continue;
+        if (!plugin || !plugin->active || Faulted(item.plugin)) continue;
         const SideScope game(ThreadSide::Game, item.plugin);
         CallPlugin(item.plugin, "work handed to Execute", [&] { item.callback(plugin->gameWrapper.get()); });
     }
@@ -255,7 +255,6 @@ void Host::RecordFault(int pluginId, std::string_view entryPoint) {
     PluginContext* plugin = FindPlugin(pluginId);
     faults_.push_back(CurrentExceptionAsFault(plugin ? plugin->name : "plug-in " + std::to_string(pluginId),
                                               std::string(entryPoint)));
-    if (plugin) plugin->faulted = true;
     if (!Faulted(pluginId)) faultedIds_.push_back(pluginId);
 }
 

@@ -36,7 +36,6 @@ struct PluginContext {
     std::string name;
     Host* host = nullptr;
     bool active = true;
-    bool faulted = false;  // an exception escaped its code: the host calls it no more
     // The host's own copies of the handles it gave the plug-in.
     std::shared_ptr<CVarManagerWrapper> cvarManager;
     std::shared_ptr<GameWrapper> gameWrapper;
@@ -240,7 +239,9 @@ private:
     // Inside CallPlugin's catch: keeps the exception under way as the plug-in's fault.
     void RecordFault(int pluginId, std::string_view entryPoint);
     std::vector<PluginFault> faults_;   // not taken yet
-    std::vector<int> faultedIds_;       // plug-ins the host no longer calls
+    // Plug-ins an exception escaped from: the host calls them no more. The one record of it,
+    // kept by id so that it outlives the plug-in's record.
+    std::vector<int> faultedIds_;
     int drawing_ = 0;  // drawable calls under way on the game tick
     // Violations may be recorded from either side's thread.
     mutable HostLock violationsLock_;
