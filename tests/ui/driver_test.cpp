@@ -88,9 +88,9 @@ TEST_F(DriverTest, RefusedActionsSayWhatWentWrong) {
     };
     const Case cases[] = {
         {"click a slider", [](UiDriver& d) { return d.Click("Distance"); },
-         "Distance: 'Distance' is a slider; Click works buttons and checkboxes"},
+         "Distance: 'Distance' is a slider; page click works buttons and checkboxes"},
         {"type into a button", [](UiDriver& d) { return d.TypeIntoSlider("Press me", "3"); },
-         "Press me: 'Press me' is a button; TypeIntoSlider works sliders"},
+         "Press me: 'Press me' is a button; page set works sliders"},
         {"type into a button already found",
          [](UiDriver& d) -> FrameTask<MaybeRefused> {
              const Checked<Widget> button = co_await d.WidgetByLabel("Press me");

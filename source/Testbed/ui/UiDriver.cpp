@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <utility>
 
 #include "GlyphText.h"
@@ -45,11 +46,8 @@ float SliderX(double value, const SliderRange& range, float usableMin, float usa
     return std::floor(static_cast<float>(usableMin + t * usable) + 0.5f);
 }
 
-}  // namespace
-
-UiDriver::UiDriver(UiHost& ui, SettingsHost& settings, std::function<void()> runUiFrame)
-    : ui_(ui), settings_(settings), runUiFrame_(std::move(runUiFrame)) {}
-
+// Refused unless the widget is of one of `kinds`: "'Distance' is a slider; <action> works
+// <works>", e.g. action "page click", works "buttons and checkboxes".
 MaybeRefused RefuseUnlessKind(const Widget& widget, std::initializer_list<RowKind> kinds, std::string_view action,
                               std::string_view works) {
     for (RowKind kind : kinds)
@@ -57,6 +55,11 @@ MaybeRefused RefuseUnlessKind(const Widget& widget, std::initializer_list<RowKin
     return Refuse(widget.label, "'" + widget.label + "' is a " + RowKindName(widget.kind) + "; " + std::string(action) +
                                     " works " + std::string(works));
 }
+
+}  // namespace
+
+UiDriver::UiDriver(UiHost& ui, SettingsHost& settings, std::function<void()> runUiFrame)
+    : ui_(ui), settings_(settings), runUiFrame_(std::move(runUiFrame)) {}
 
 // [SECTION] Frames and raw input
 
@@ -336,7 +339,7 @@ FrameTask<> UiDriver::Click(Widget widget) { co_await ClickAt(widget.rect.Center
 FrameTask<MaybeRefused> UiDriver::Click(std::string label) {
     const Checked<Widget> widget = co_await WidgetByLabel(label);
     if (!widget) co_return widget.refusal();
-    if (MaybeRefused wrong = RefuseUnlessKind(*widget, {RowKind::Button, RowKind::Checkbox}, "Click",
+    if (MaybeRefused wrong = RefuseUnlessKind(*widget, {RowKind::Button, RowKind::Checkbox}, "page click",
                                               "buttons and checkboxes"))
         co_return wrong;
     co_await Click(*widget);
@@ -346,7 +349,7 @@ FrameTask<MaybeRefused> UiDriver::Click(std::string label) {
 FrameTask<MaybeRefused> UiDriver::TypeIntoSlider(std::string label, std::string text) {
     const Checked<Widget> slider = co_await WidgetByLabel(label);
     if (!slider) co_return slider.refusal();
-    if (MaybeRefused wrong = RefuseUnlessKind(*slider, {RowKind::Slider}, "TypeIntoSlider", "sliders")) co_return wrong;
+    if (MaybeRefused wrong = RefuseUnlessKind(*slider, {RowKind::Slider}, "page set", "sliders")) co_return wrong;
     co_return co_await TypeIntoSlider(*slider, std::move(text));
 }
 
@@ -374,7 +377,7 @@ FrameTask<MaybeRefused> UiDriver::TypeIntoSlider(Widget slider, std::string text
 FrameTask<Checked<std::string>> UiDriver::DragSlider(std::string label, double target, SliderRange range) {
     const Checked<Widget> slider = co_await WidgetByLabel(label);
     if (!slider) co_return slider.refusal();
-    if (MaybeRefused wrong = RefuseUnlessKind(*slider, {RowKind::Slider}, "DragSlider", "sliders")) co_return *wrong;
+    if (MaybeRefused wrong = RefuseUnlessKind(*slider, {RowKind::Slider}, "page drag", "sliders")) co_return *wrong;
     co_return co_await DragSlider(*slider, target, range);
 }
 

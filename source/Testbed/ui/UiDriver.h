@@ -23,7 +23,6 @@
 #include <imgui.h>
 
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,11 +66,6 @@ struct SliderRange {
     double max = 1.0;
     bool integer = false;
 };
-
-// Refused unless the widget is of one of `kinds`: "'Distance' is a slider; <action> works
-// <works>", e.g. action "page click", works "buttons and checkboxes".
-MaybeRefused RefuseUnlessKind(const Widget& widget, std::initializer_list<RowKind> kinds, std::string_view action,
-                              std::string_view works);
 
 // Every action that runs frames is a FrameTask: awaited from a script line's task, a cursor
 // stepping frame by frame stops after each of its frames; a test that does not step runs it
@@ -152,8 +146,10 @@ public:
 
     // Each action comes in two forms: on a widget already located (its kind checked by the
     // caller), and by label, which locates the widget and is refused, touching nothing,
-    // unless it is of the kind the action works. A refusal says what went wrong where the
-    // driver saw it (its `what` is the label).
+    // unless it is of the kind the action works. The by-label forms are what the page's
+    // script commands do (ui/PageCommands.cpp), so a refusal is written in the user's words,
+    // naming the command ("'Distance' is a slider; page click works buttons and
+    // checkboxes"), and says what went wrong where the driver saw it (its `what` is the label).
 
     // Moves to the widget, presses and releases the left button. By label: a button or a
     // checkbox only.
