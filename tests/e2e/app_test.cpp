@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "FileText.h"
@@ -188,6 +189,39 @@ TEST(TestbedProgram, TheDocumentedDrawLogExampleIsWhatItsScriptLogs) {
     const std::string log = e2e::ReadFileText(dir + "/docs-example.jsonl");
     EXPECT_GT(log.size(), expected.size()) << "the example is abridged: the log goes on";
     EXPECT_EQ(log.substr(0, expected.size()), expected);
+}
+
+// A frame that draws more than the host's frame record first has room for (4096 records)
+// logs every record, in the order drawn, in that frame and in the next one, which starts
+// from the room the first one grew to.
+TEST(TestbedProgram, AFrameOfMoreThan4096RecordsLogsEveryRecordInOrder) {
+    const std::string dir = ::testing::TempDir();
+    {
+        std::ofstream(dir + "/many-lines.script") << "plugin load " << FIXTURE_DIR << "/libmany_lines.so\nframes 2\n";
+    }
+    ASSERT_EQ(RunTestbed(dir + "/many-lines.script --log " + dir + "/many-lines.jsonl"), 0);
+    // Each frame's canvas records, each as "call":... to the end of its line.
+    std::map<int, std::vector<std::string>> callsOf;
+    std::istringstream log(e2e::ReadFileText(dir + "/many-lines.jsonl"));
+    for (std::string line; std::getline(log, line);) {
+        const size_t call = line.find("\"call\":");
+        if (call != std::string::npos) callsOf[std::stoi(line.substr(line.find(':') + 1))].push_back(line.substr(call));
+    }
+    ASSERT_EQ(callsOf.size(), 2u) << "canvas records in frames 1 and 2 only";
+    constexpr int kLines = 5000;  // as tests/fixtures/ManyLines.cpp draws them
+    for (const int frame : {1, 2}) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const std::vector<std::string>& calls = callsOf[frame];
+        ASSERT_EQ(calls.size(), 1u + 2 * kLines);
+        EXPECT_EQ(calls[0], "\"call\":\"SetColor\",\"color\":[255,255,255,255]}");
+        for (int i = 0; i < kLines; ++i) {
+            const std::string x = std::to_string(i);
+            ASSERT_TRUE(calls[1 + 2 * i].starts_with("\"call\":\"ProjectF\",\"in\":[" + x + ",0,0]"))
+                << "record " << 1 + 2 * i << ": " << calls[1 + 2 * i];
+            ASSERT_EQ(calls[2 + 2 * i], "\"call\":\"DrawLine\",\"from\":[" + x + ",0],\"to\":[" + x + ",1],\"width\":1}")
+                << "record " << 2 + 2 * i;
+        }
+    }
 }
 
 // `--help` lists every option and the exit statuses, on standard output, and exits 0.
