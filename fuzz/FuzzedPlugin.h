@@ -6,6 +6,7 @@
 #include <ostream>
 #include <streambuf>
 
+#include "Orbwick/host/GameEvents.h"
 #include "Testbed/script/DrawLog.h"
 #include "Testbed/script/Session.h"
 
@@ -13,8 +14,6 @@ namespace fuzz {
 
 // How scripts and the loader name the plug-in under test.
 inline constexpr const char* kPluginName = "Orbwick";
-// The game function whose post-hook receives the hit parameter block.
-inline constexpr const char* kBallHitEvent = "Function TAGame.Car_TA.OnHitBall";
 
 class FuzzedPlugin {
 public:

@@ -12,7 +12,7 @@
 #include "FuzzedPlugin.h"
 
 namespace {
-constexpr size_t kBlockSize = 24;
+constexpr size_t kBlockSize = sizeof(BallHitParameters);
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     alignas(8) unsigned char block[kBlockSize] = {};
     if (size > 0) std::memcpy(block, data, size);
     testbed::World& world = fixture.host().world();
-    fixture.host().FireEvent(fuzz::kBallHitEvent, world.localCar(), block);
+    fixture.host().FireEvent(kBallHitEvent, world.localCar(), block);
     (void)fixture.session().RunFrame(fixture.session().frameStep());
     return 0;
 }

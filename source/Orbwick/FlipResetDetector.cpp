@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "ActivityTest.h"
+#include "OfflineGame.h"
 #include "Geometry.h"
 #include "PluginState.h"
 #include "TouchMarkers.h"

@@ -1,5 +1,5 @@
 // The per-frame pass: the activity test, then the flip-reset detector, the ring and the markers.
-#include "ActivityTest.h"
+#include "OfflineGame.h"
 #include "FlipResetDetector.h"
 #include "MarkerDrawing.h"
 #include "Orbwick.h"

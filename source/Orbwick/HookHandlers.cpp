@@ -2,32 +2,28 @@
 // the game's end are hooked and do nothing.
 #include <cstring>
 
-#include "ActivityTest.h"
+#include "OfflineGame.h"
 #include "FlipResetDetector.h"
 #include "Orbwick.h"
 #include "Settings.h"
 #include "TouchMarkers.h"
 #include "host/Clock.h"
-
-namespace {
-// The hit event's parameter block: the ball object's address, then the contact point.
-constexpr size_t HitBallAddressOffset = 0;
-constexpr size_t HitContactOffset = 8;
-}  // namespace
+#include "host/GameEvents.h"
 
 void Orbwick::OnBallHit(CarWrapper /*caller*/, void* params, std::string /*eventName*/) {
     if (!IsOfflineGame(gameWrapperHandle)) return;
     if (!cvarManagerHandle->getCvar(settings::kMarkersEnabled).getBoolValue()) return;
     if (params == nullptr) return;
 
+    // The block is the game's memory: each field is copied out at its offset.
     const auto* block = static_cast<const unsigned char*>(params);
     uintptr_t ballAddress = 0;
-    std::memcpy(&ballAddress, block + HitBallAddressOffset, sizeof ballAddress);
+    std::memcpy(&ballAddress, block + offsetof(BallHitParameters, ballAddress), sizeof ballAddress);
     BallWrapper ball(ballAddress);
     if (ball.IsNull()) return;
 
     Vector contact;
-    std::memcpy(&contact, block + HitContactOffset, sizeof contact);
+    std::memcpy(&contact, block + offsetof(BallHitParameters, contact), sizeof contact);
     AddTouchMarker(contact, ball, HitFollowsFlipReset(MonotonicNow()));
 }
 

@@ -4,15 +4,10 @@
 
 #include "PluginState.h"
 #include "Settings.h"
+#include "host/GameEvents.h"
 #include "host/PluginRecord.h"
 
 using BakkesMod::Plugin::BakkesModPlugin;
-
-namespace {
-constexpr const char* kRoundStartEvent = "Function TAGame.GameEvent_Soccar_TA.StartRound";
-constexpr const char* kGameDestroyedEvent = "Function TAGame.GameEvent_Soccar_TA.Destroyed";
-constexpr const char* kBallHitEvent = "Function TAGame.Car_TA.OnHitBall";
-}  // namespace
 
 // [loader thread] Creates the plug-in object on first call. Returns the address of the
 // library's own handle; the host copies it. Later calls create nothing.

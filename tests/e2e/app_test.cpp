@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "FileText.h"
@@ -158,6 +159,69 @@ TEST(TestbedProgram, TheDocumentationNamesEveryFormOfEveryCommand) {
         }
     }
     EXPECT_GE(forms, 40) << "every command's forms were read";
+}
+
+// The draw log's example in the documentation is a real run's: its script, run, logs the
+// example's records first, byte for byte.
+TEST(TestbedProgram, TheDocumentedDrawLogExampleIsWhatItsScriptLogs) {
+    const std::string docs = e2e::ReadFileText(std::string(DOCS_DIR) + "/testbed.md");
+    // The fenced block that starts at or after `from`; `next` is set past its end.
+    auto block = [&](size_t from, size_t& next) {
+        const size_t open = docs.find("```\n", from);
+        if (open == std::string::npos) return std::string();
+        const size_t close = docs.find("```\n", open + 4);
+        if (close == std::string::npos) return std::string();
+        next = close + 4;
+        return docs.substr(open + 4, close - (open + 4));
+    };
+    size_t next = docs.find("Example: the script");
+    ASSERT_NE(next, std::string::npos) << "docs/testbed.md has no draw log example";
+    const std::string script = block(next, next);
+    const std::string expected = block(next, next);
+    ASSERT_NE(script.find("frames 1"), std::string::npos) << script;
+    ASSERT_NE(expected.find("\"call\":\"DrawLine\""), std::string::npos) << expected;
+
+    const std::string dir = ::testing::TempDir();
+    {
+        std::ofstream(dir + "/docs-example.script") << script;
+    }
+    ASSERT_EQ(RunTestbed(dir + "/docs-example.script --log " + dir + "/docs-example.jsonl"), 0);
+    const std::string log = e2e::ReadFileText(dir + "/docs-example.jsonl");
+    EXPECT_GT(log.size(), expected.size()) << "the example is abridged: the log goes on";
+    EXPECT_EQ(log.substr(0, expected.size()), expected);
+}
+
+// A frame that draws more than the host's frame record first has room for (4096 records)
+// logs every record, in the order drawn, in that frame and in the next one, which starts
+// from the room the first one grew to.
+TEST(TestbedProgram, AFrameOfMoreThan4096RecordsLogsEveryRecordInOrder) {
+    const std::string dir = ::testing::TempDir();
+    {
+        std::ofstream(dir + "/many-lines.script") << "plugin load " << FIXTURE_DIR << "/libmany_lines.so\nframes 2\n";
+    }
+    ASSERT_EQ(RunTestbed(dir + "/many-lines.script --log " + dir + "/many-lines.jsonl"), 0);
+    // Each frame's canvas records, each as "call":... to the end of its line.
+    std::map<int, std::vector<std::string>> callsOf;
+    std::istringstream log(e2e::ReadFileText(dir + "/many-lines.jsonl"));
+    for (std::string line; std::getline(log, line);) {
+        const size_t call = line.find("\"call\":");
+        if (call != std::string::npos) callsOf[std::stoi(line.substr(line.find(':') + 1))].push_back(line.substr(call));
+    }
+    ASSERT_EQ(callsOf.size(), 2u) << "canvas records in frames 1 and 2 only";
+    constexpr int kLines = 5000;  // as tests/fixtures/ManyLines.cpp draws them
+    for (const int frame : {1, 2}) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const std::vector<std::string>& calls = callsOf[frame];
+        ASSERT_EQ(calls.size(), 1u + 2 * kLines);
+        EXPECT_EQ(calls[0], "\"call\":\"SetColor\",\"color\":[255,255,255,255]}");
+        for (int i = 0; i < kLines; ++i) {
+            const std::string x = std::to_string(i);
+            ASSERT_TRUE(calls[1 + 2 * i].starts_with("\"call\":\"ProjectF\",\"in\":[" + x + ",0,0]"))
+                << "record " << 1 + 2 * i << ": " << calls[1 + 2 * i];
+            ASSERT_EQ(calls[2 + 2 * i], "\"call\":\"DrawLine\",\"from\":[" + x + ",0],\"to\":[" + x + ",1],\"width\":1}")
+                << "record " << 2 + 2 * i;
+        }
+    }
 }
 
 // `--help` lists every option and the exit statuses, on standard output, and exits 0.

@@ -17,7 +17,7 @@ namespace e2e {
 namespace {
 
 using testbed::HostOp;
-using testbed::Side;
+using testbed::ThreadSide;
 using testbed::Violation;
 
 // A session with the settings page, its draw log kept in memory and its console answers kept.
@@ -60,7 +60,7 @@ struct Breaker {
     std::string script;   // after "plugin load LIBRARY"
     HostOp op;
     Violation::Kind rule;
-    Side side;
+    ThreadSide side;
     const char* logRecord;  // the draw log's record of the refused call
 };
 
@@ -69,10 +69,10 @@ std::vector<Breaker> Breakers() {
     return {
         {"the page reads the local car", dir + "/libbreaks_side.so", "PageReadsCar",
          "game offline\ncar place 0 -500 17\npage open\nframes 2\n", HostOp::GetLocalCar, Violation::Kind::Side,
-         Side::Ui,
+         ThreadSide::Ui,
          R"("violation":"GameWrapper::GetLocalCar","rule":"side","side":"ui","plugin":"PageReadsCar"})"},
         {"a canvas drawn on from Execute work", dir + "/libbreaks_handle.so", "KeepsCanvas", "frames 3\n",
-         HostOp::DrawLine, Violation::Kind::Handle, Side::Game,
+         HostOp::DrawLine, Violation::Kind::Handle, ThreadSide::Game,
          R"("violation":"CanvasWrapper::DrawLine","rule":"handle","side":"game","plugin":"KeepsCanvas"})"},
     };
 }

@@ -88,12 +88,12 @@ TEST_F(DriverTest, RefusedActionsSayWhatWentWrong) {
     };
     const Case cases[] = {
         {"click a slider", [](UiDriver& d) { return d.Click("Distance"); },
-         "Distance: 'Distance' is a slider; Click works buttons and checkboxes"},
+         "Distance: 'Distance' is a slider; page click works buttons and checkboxes"},
         {"type into a button", [](UiDriver& d) { return d.TypeIntoSlider("Press me", "3"); },
-         "Press me: 'Press me' is a button; TypeIntoSlider works sliders"},
+         "Press me: 'Press me' is a button; page set works sliders"},
         {"type into a button already found",
          [](UiDriver& d) -> FrameTask<MaybeRefused> {
-             const Checked<Widget> button = co_await d.Locate("Press me");
+             const Checked<Widget> button = co_await d.WidgetByLabel("Press me");
              co_return co_await d.TypeIntoSlider(*button, "3");
          },
          "Press me: the slider 'Press me' did not open its text field on Ctrl+click"},
@@ -106,7 +106,7 @@ TEST_F(DriverTest, RefusedActionsSayWhatWentWrong) {
          "Distance: the slider 'Distance' cannot be aimed in an empty range (MIN must be below MAX)"},
         {"open the picker of a button",
          [](UiDriver& d) -> FrameTask<MaybeRefused> {
-             const Checked<Widget> button = co_await d.Locate("Press me");
+             const Checked<Widget> button = co_await d.WidgetByLabel("Press me");
              co_return co_await d.OpenColorPicker(*button);
          },
          "Press me: clicking the swatch of 'Press me' showed no picker"},

@@ -8,13 +8,13 @@
 #include <thread>
 
 #include "FakePage.h"
-#include "Testbed/host/Sides.h"
+#include "Testbed/host/HostRules.h"
 #include "Testbed/script/DrawLog.h"
 #include "Testbed/ui/PageCommands.h"
 
 namespace {
 
-using testbed::Side;
+using testbed::ThreadSide;
 
 // The fake page, also noting where it is drawn and where its Execute work runs, and asking
 // the host for the local car (which the page may not do).
@@ -32,7 +32,7 @@ public:
         });
     }
     std::thread::id pageThread, workThread;
-    Side pageSide = Side::Game, workSide = Side::Ui;
+    ThreadSide pageSide = ThreadSide::Game, workSide = ThreadSide::Ui;
     uintptr_t localCar = 1;
 
 private:
@@ -62,14 +62,14 @@ TEST(UiThread, ThePageDrawsOnTheUiSideAndItsExecuteWorkRunsOnTheFrameThread) {
         const std::thread::id here = std::this_thread::get_id();
         ASSERT_GE(probe->renderCalls, 1);
         EXPECT_EQ(probe->pageThread != here, uiThread);
-        EXPECT_EQ(probe->pageSide, Side::Ui);
+        EXPECT_EQ(probe->pageSide, ThreadSide::Ui);
         EXPECT_EQ(probe->workThread, here) << "Execute work runs where the game frames run";
-        EXPECT_EQ(probe->workSide, Side::Game);
+        EXPECT_EQ(probe->workSide, ThreadSide::Game);
         EXPECT_EQ(probe->localCar, 0u) << "the page may not read the world: a null handle";
         const std::vector<testbed::Violation> violations = session.host().Violations();
         ASSERT_EQ(violations.size(), size_t(probe->renderCalls));
         EXPECT_EQ(violations[0].op, testbed::HostOp::GetLocalCar);
-        EXPECT_EQ(violations[0].side, Side::Ui);
+        EXPECT_EQ(violations[0].side, ThreadSide::Ui);
         EXPECT_EQ(violations[0].plugin, "probe");
         page.OnUiSide([&] { page.settings().Detach(); });
         session.Flush();

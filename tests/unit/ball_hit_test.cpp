@@ -32,7 +32,7 @@ TEST(BallHit, BuildsTheBlockNamesTheCallerAndIsRecordedFirst) {
     std::vector<std::string> order;
     Seen seen;
     testbed::PluginContext& plugin = host.AddPlugin("probe");
-    host.RegisterHookWithCaller(plugin, testbed::kBallHitEvent, [&](uintptr_t caller, void* params, std::string) {
+    host.RegisterHookWithCaller(plugin, kBallHitEvent, [&](uintptr_t caller, void* params, std::string) {
         // What the record holds as the hook runs: the hit, last.
         const std::vector<testbed::JournalEntry>& record = host.journal().entries();
         const bool hitLast = !record.empty() && record.back().kind == testbed::JournalEntry::Kind::Hit;

@@ -121,4 +121,42 @@ TEST(HostRegistrations, DoWhatThePluginAskedFor) {
     EXPECT_EQ(plain.getFloatValue(), -5.0f) << "the first registration had no minimum";
 }
 
+// A variable outlives what took it away: registered again after `variable remove`, or by the
+// plug-in loaded again after an unload, it comes back with the value it had and the bounds
+// of its first registration, whatever the new registration's default and bounds, as a host
+// that keeps the user's settings across a reload does.
+TEST(HostRegistrations, AVariableRegisteredAgainKeepsItsValueAndFirstBounds) {
+    const struct {
+        const char* name;
+        bool unloadPlugin;  // else `variable remove`
+    } cases[] = {
+        {"after variable remove", false},
+        {"after its plug-in was unloaded", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host;
+        testbed::PluginContext* first = &host.AddPlugin("probe");
+        first->cvarManager->registerCvar("size", "10", "first", true, true, 0.0f, true, 100.0f);
+        ASSERT_FALSE(host.ExecuteConsoleLine("size 40"));
+        if (c.unloadPlugin) {
+            host.RemoveRegistrations(first->id);
+            host.RetirePlugin(first->id);
+        } else {
+            ASSERT_TRUE(host.variables().Remove("size"));
+            ASSERT_EQ(host.variables().Find("size"), nullptr);
+        }
+        testbed::PluginContext& again = c.unloadPlugin ? host.AddPlugin("probe") : *first;
+        CVarWrapper size = again.cvarManager->registerCvar("size", "5", "second", true, true, 50.0f, true, 60.0f);
+        ASSERT_FALSE(size.IsNull());
+        EXPECT_EQ(size.getFloatValue(), 40.0f) << "not the new default 5";
+        EXPECT_EQ(host.variables().Find("size")->description, "first");
+        size.setValue(200.0f);
+        EXPECT_EQ(size.getFloatValue(), 100.0f) << "the first maximum, not the new 60";
+        size.setValue(20.0f);
+        EXPECT_EQ(size.getFloatValue(), 20.0f) << "the first minimum, not the new 50";
+        EXPECT_EQ(host.variables().All().size(), 1u) << "one variable, not two";
+    }
+}
+
 }  // namespace

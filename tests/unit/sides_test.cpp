@@ -16,7 +16,7 @@ namespace {
 
 using testbed::Host;
 using testbed::HostOp;
-using testbed::Side;
+using testbed::ThreadSide;
 using testbed::SideScope;
 using testbed::Violation;
 
@@ -87,11 +87,11 @@ TEST(HostSides, OnTheUiSideGameOperationsAreRefusedAndRecordedAndTheRestWork) {
         GameWithPlugin w;
         bool worked = false;
         {
-            const SideScope ui(Side::Ui, w.plugin.id);
+            const SideScope ui(ThreadSide::Ui, w.plugin.id);
             worked = call.make(w);
         }
         const std::vector<Violation> violations = w.host.Violations();
-        if (row.sides == testbed::Sides::Either) {
+        if (row.callableFrom == testbed::CallableFrom::Either) {
             EXPECT_TRUE(worked);
             EXPECT_TRUE(violations.empty());
             continue;
@@ -100,7 +100,7 @@ TEST(HostSides, OnTheUiSideGameOperationsAreRefusedAndRecordedAndTheRestWork) {
         ASSERT_EQ(violations.size(), 1u);
         EXPECT_EQ(violations[0].op, call.op);
         EXPECT_EQ(violations[0].kind, Violation::Kind::Side);
-        EXPECT_EQ(violations[0].side, Side::Ui);
+        EXPECT_EQ(violations[0].side, ThreadSide::Ui);
         EXPECT_EQ(violations[0].plugin, "probe");
         // Recorded in the journal too, whether host calls are logged or not.
         const auto& entries = w.host.journal().entries();
@@ -112,23 +112,23 @@ TEST(HostSides, OnTheUiSideGameOperationsAreRefusedAndRecordedAndTheRestWork) {
 }
 
 TEST(HostSides, AScopeRestoresTheSideItFoundAndEachThreadStartsOnTheGameSide) {
-    EXPECT_EQ(testbed::CurrentSide(), Side::Game);
+    EXPECT_EQ(testbed::CurrentSide(), ThreadSide::Game);
     EXPECT_EQ(testbed::CurrentCaller(), 0);
     {
-        const SideScope ui(Side::Ui, 7);
-        EXPECT_EQ(testbed::CurrentSide(), Side::Ui);
+        const SideScope ui(ThreadSide::Ui, 7);
+        EXPECT_EQ(testbed::CurrentSide(), ThreadSide::Ui);
         EXPECT_EQ(testbed::CurrentCaller(), 7);
         {
-            const SideScope game(Side::Game);
-            EXPECT_EQ(testbed::CurrentSide(), Side::Game);
+            const SideScope game(ThreadSide::Game);
+            EXPECT_EQ(testbed::CurrentSide(), ThreadSide::Game);
             EXPECT_EQ(testbed::CurrentCaller(), 7) << "no plug-in given: the one running stays";
         }
-        EXPECT_EQ(testbed::CurrentSide(), Side::Ui);
-        Side other = Side::Ui;
+        EXPECT_EQ(testbed::CurrentSide(), ThreadSide::Ui);
+        ThreadSide other = ThreadSide::Ui;
         std::thread([&] { other = testbed::CurrentSide(); }).join();
-        EXPECT_EQ(other, Side::Game);
+        EXPECT_EQ(other, ThreadSide::Game);
     }
-    EXPECT_EQ(testbed::CurrentSide(), Side::Game);
+    EXPECT_EQ(testbed::CurrentSide(), ThreadSide::Game);
     EXPECT_EQ(testbed::CurrentCaller(), 0);
 }
 

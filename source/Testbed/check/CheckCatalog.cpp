@@ -11,8 +11,8 @@ namespace {
 
 struct Entry {
     CheckInfo info;
-    bool elfOnly;            // only `testbed --check` runs it
-    bool lifecycle;          // a step of the plug-in's load and unload: one step needs all others
+    bool windowsLoaderSkips;  // only `testbed --check` runs it
+    bool lifecycle;           // a step of the plug-in's load and unload: one step needs all others
     std::vector<const char*> needs;
 };
 
@@ -50,7 +50,7 @@ const std::vector<Entry>& Catalog() {
 }
 
 bool Runs(const Entry& e, CheckRunner runner, int level) {
-    return e.info.level <= level && !(e.elfOnly && runner == CheckRunner::Pe);
+    return e.info.level <= level && !(e.windowsLoaderSkips && runner == CheckRunner::Pe);
 }
 
 const Entry* Find(const std::string& name) {
@@ -93,7 +93,7 @@ Checked<std::set<std::string>> ChooseChecks(CheckRunner runner, int level, const
     const std::string option = only.empty() ? "--skip" : "--only";
     for (const std::string& name : only.empty() ? skip : only) {
         const Entry* e = Find(name);
-        if (!e || (e->elfOnly && runner == CheckRunner::Pe))
+        if (!e || (e->windowsLoaderSkips && runner == CheckRunner::Pe))
             return Usage(option, "no check is named '" + name + "' (the checks: " + Names(runner, kTopLevel) + ")");
         if (e->info.level > level)
             return Usage(option, "'" + name + "' runs from level " + std::to_string(e->info.level) + " on; add --level " +

@@ -124,7 +124,7 @@ private:
 // One UI frame with the page in the host's settings window; an exception out of the page is
 // kept as the plug-in's fault.
 void DrawPage(Host& host, const LoadedPlugin& loaded, PluginSettingsWindow& page) {
-    const SideScope ui(Side::Ui, loaded.pluginId);
+    const SideScope ui(ThreadSide::Ui, loaded.pluginId);
     ImGui::NewFrame();
     ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
     ImGui::SetNextWindowSize(ImVec2(kWidth, kHeight));

@@ -107,7 +107,7 @@ int SettingsFrameVertices(Host& host, int pluginId, BakkesMod::Plugin::PluginSet
 MaybeRefused CheckSettingsPage(Host& host, const LoadedPlugin& loaded, CheckList& checks) {
     checks.Begin("settings");
     // The page is drawn on the UI side, as the host draws it.
-    const SideScope ui(Side::Ui, loaded.pluginId);
+    const SideScope ui(ThreadSide::Ui, loaded.pluginId);
     auto page = std::dynamic_pointer_cast<BakkesMod::Plugin::PluginSettingsWindow>(loaded.plugin);
     // A settings page is the plug-in's choice in this host, not a duty.
     if (!page) {

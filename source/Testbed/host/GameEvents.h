@@ -1,29 +1,26 @@
-// Game events: the names of the game functions the host fires, and the ball-hit event's
-// parameter block, which the host's one ball hit builds (BallHit.h).
+// Game events as the host fires them: the events' names and the ball-hit event's parameter
+// block are the host declarations' (Orbwick/host/GameEvents.h); the host's one ball hit
+// (BallHit.h) builds the block here.
 #pragma once
 
-#include <cstdint>
 #include <cstring>
 
-#include "../../Orbwick/host/Vector.h"
+#include "../../Orbwick/host/GameEvents.h"
 
 namespace testbed {
 
-inline constexpr const char* kRoundStartEvent = "Function TAGame.GameEvent_Soccar_TA.StartRound";
-inline constexpr const char* kGameDestroyedEvent = "Function TAGame.GameEvent_Soccar_TA.Destroyed";
-inline constexpr const char* kBallHitEvent = "Function TAGame.Car_TA.OnHitBall";
-
-// The ball-hit event's parameter block as the game lays it out: the ball object's address
-// in the first 8 bytes, the contact point as three floats at bytes 8 to 19, then padding.
-// Always handed to hooks whole, 24 bytes.
-struct alignas(8) HitParameterBlock {
-    unsigned char bytes[24] = {};
+// The ball-hit event's parameter block as bytes, aligned as the game's is; handed to hooks
+// whole.
+struct alignas(BallHitParameters) HitParameterBlock {
+    unsigned char bytes[sizeof(BallHitParameters)] = {};
 };
 
 inline HitParameterBlock MakeHitParameterBlock(uint64_t ballAddress, const Vector& contact) {
+    BallHitParameters parameters;
+    parameters.ballAddress = ballAddress;
+    parameters.contact = contact;
     HitParameterBlock block;
-    std::memcpy(block.bytes, &ballAddress, 8);
-    std::memcpy(block.bytes + 8, &contact, 12);
+    std::memcpy(block.bytes, &parameters, sizeof parameters);
     return block;
 }
 

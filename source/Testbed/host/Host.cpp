@@ -114,12 +114,6 @@ void Host::Print(const std::string& line) {
     if (consoleSink_) consoleSink_(line);
 }
 
-bool Host::HasCommand(std::string_view name) const {
-    for (const Command& c : commands_)
-        if (c.name == name) return true;
-    return false;
-}
-
 MaybeRefused Host::ExecuteConsoleLine(std::string_view line) {
     auto refuse = [&](Refusal refusal) -> MaybeRefused {
         Print("refused: " + refusal.why);
@@ -223,8 +217,8 @@ void Host::RunQueuedWork() {
     }
     for (QueuedWork& item : work) {
         PluginContext* plugin = FindPlugin(item.plugin);
-        if (!plugin || !plugin->active || plugin->faulted) continue;
-        const SideScope game(Side::Game, item.plugin);
+        if (!plugin || !plugin->active || Faulted(item.plugin)) continue;
+        const SideScope game(ThreadSide::Game, item.plugin);
         CallPlugin(item.plugin, "work handed to Execute", [&] { item.callback(plugin->gameWrapper.get()); });
     }
 }
@@ -245,12 +239,12 @@ void Host::FireEvent(std::string_view eventName, uintptr_t caller, void* params)
     // Plain hooks first (they run as the game function starts), post-hooks after it.
     for (size_t i = 0; i < hooks_.size(); ++i)
         if (hooks_[i].plain && hooks_[i].eventName == eventName && !Faulted(hooks_[i].plugin)) {
-            const SideScope game(Side::Game, hooks_[i].plugin);
+            const SideScope game(ThreadSide::Game, hooks_[i].plugin);
             CallPlugin(hooks_[i].plugin, "a hook", [&] { hooks_[i].plain(std::string(eventName)); });
         }
     for (size_t i = 0; i < hooks_.size(); ++i)
         if (hooks_[i].withCaller && hooks_[i].eventName == eventName && !Faulted(hooks_[i].plugin)) {
-            const SideScope game(Side::Game, hooks_[i].plugin);
+            const SideScope game(ThreadSide::Game, hooks_[i].plugin);
             CallPlugin(hooks_[i].plugin, "a hook",
                        [&] { hooks_[i].withCaller(caller, params, std::string(eventName)); });
         }
@@ -262,7 +256,6 @@ void Host::RecordFault(int pluginId, std::string_view entryPoint) {
     PluginContext* plugin = FindPlugin(pluginId);
     faults_.push_back(CurrentExceptionAsFault(plugin ? plugin->name : "plug-in " + std::to_string(pluginId),
                                               std::string(entryPoint)));
-    if (plugin) plugin->faulted = true;
     if (!Faulted(pluginId)) faultedIds_.push_back(pluginId);
 }
 

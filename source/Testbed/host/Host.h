@@ -21,7 +21,7 @@
 #include "HostLock.h"
 #include "Journal.h"
 #include "PluginFault.h"
-#include "Sides.h"
+#include "HostRules.h"
 #include "TimeSum.h"
 #include "Variables.h"
 #include "World.h"
@@ -37,7 +37,6 @@ struct PluginContext {
     std::string name;
     Host* host = nullptr;
     bool active = true;
-    bool faulted = false;  // an exception escaped its code: the host calls it no more
     // The host's own copies of the handles it gave the plug-in.
     std::shared_ptr<CVarManagerWrapper> cvarManager;
     std::shared_ptr<GameWrapper> gameWrapper;
@@ -102,7 +101,6 @@ public:
     // runs with its words. A refused line is printed ("refused: " and the reason) and
     // returned; nothing is changed then.
     MaybeRefused ExecuteConsoleLine(std::string_view line);
-    bool HasCommand(std::string_view name) const;
 
     // --- registration entry points used by the wrappers ------------------------------
     void RegisterVariable(PluginContext& plugin, std::string_view name, VariableArguments arguments);
@@ -211,7 +209,9 @@ private:
     // Inside CallPlugin's catch: keeps the exception under way as the plug-in's fault.
     void RecordFault(int pluginId, std::string_view entryPoint);
     std::vector<PluginFault> faults_;   // not taken yet
-    std::vector<int> faultedIds_;       // plug-ins the host no longer calls
+    // Plug-ins an exception escaped from: the host calls them no more. The one record of it,
+    // kept by id so that it outlives the plug-in's record.
+    std::vector<int> faultedIds_;
     int drawing_ = 0;  // drawable calls under way on the game tick
     // Violations may be recorded from either side's thread.
     mutable HostLock violationsLock_;

@@ -22,7 +22,7 @@
 #include "BallHit.h"
 #include "HostClock.h"
 #include "HostLock.h"
-#include "Sides.h"
+#include "HostRules.h"
 
 namespace testbed {
 
@@ -65,7 +65,7 @@ struct JournalEntry {
     int frame = 0;          // the frames begun before this entry (the frame it belongs to)
     int64_t clockNs = 0;    // the host clock's reading when it was recorded
     testbed::Violation::Kind rule = testbed::Violation::Kind::Side;  // Violation: the rule broken
-    Side side = Side::Game;  // Violation: the side the call came from
+    ThreadSide side = ThreadSide::Game;  // Violation: the side the call came from
     LinearColor color{};
     Vector in{};
     Vector2F out{};

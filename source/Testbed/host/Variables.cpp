@@ -54,7 +54,9 @@ Variable& VariableManager::Register(std::string_view name, std::string_view defa
     if (auto it = byName_.find(name); it != byName_.end()) {
         Variable& existing = *it->second;
         if (existing.removed) {
-            // Coming back after removal: a fresh start from the default.
+            // Coming back after removal: the variable keeps the value it had and its first
+            // registration's default, description and bounds, as a later registration of a
+            // variable still on the host does (a host keeps the user's settings).
             existing.removed = false;
             order_.push_back(&existing);
         }

@@ -53,8 +53,7 @@ public:
     // ball and every car.
     void SetState(GameState state);
 
-    // The game event of the current game, created or removed without leaving the game.
-    bool HasGameEvent() const { return server_ != 0; }
+    // Creates or removes the current game's game event without leaving the game.
     void SetGameEvent(bool present);
 
     // Places (or moves) the ball, at rest. Refused without a game event, with the reason.

@@ -5,7 +5,7 @@
 // as zero and changes nothing.
 //
 // Every operation first asks the host whether the calling side may make it (the table in
-// Sides.h); a call from the wrong side is recorded and refused the same way: a null handle,
+// HostRules.h); a call from the wrong side is recorded and refused the same way: a null handle,
 // a zero, nothing done. A canvas is also refused outside its drawable call.
 
 #include "../../Orbwick/host/ActorWrappers.h"

@@ -96,7 +96,7 @@ Checked<std::unique_ptr<LoadedPlugin>> LoadPlugin(Host& host, std::unique_ptr<Mo
     bool loadedWell = false;
     {
         // Loading runs on the game side, as the plug-in's own code.
-        const SideScope game(Side::Game, loaded->pluginId);
+        const SideScope game(ThreadSide::Game, loaded->pluginId);
         checks.Calling("onLoad");
         loadedWell = host.CallPlugin(loaded->pluginId, "onLoad", [&] { loaded->plugin->onLoad(); });
     }
@@ -123,7 +123,7 @@ MaybeRefused UnloadPlugin(Host& host, std::unique_ptr<LoadedPlugin> loaded, Chec
     checks.Begin("unload");
     // A plug-in whose code threw is still taken out whole; the first exception fails the check.
     if (!host.Faulted(loaded->pluginId)) {
-        const SideScope game(Side::Game, loaded->pluginId);
+        const SideScope game(ThreadSide::Game, loaded->pluginId);
         checks.Calling("onUnload");
         host.CallPlugin(loaded->pluginId, "onUnload", [&] { loaded->plugin->onUnload(); });
     }

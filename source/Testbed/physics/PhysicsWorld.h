@@ -85,7 +85,6 @@ public:
     // the clock was set far ahead, would otherwise catch up without end.
     static constexpr int64_t kMostTicksInOneFrame = 3600 * kTicksPerSecond;
 
-    GroundMeaning groundMeaning() const { return ground_; }
     void SetGroundMeaning(GroundMeaning meaning) { ground_ = meaning; }
 
     bool running() const { return running_; }
@@ -97,7 +96,6 @@ public:
 
     // The car follows `path` from `nowNs` on (time 0 of the path), replacing any path it had.
     void FollowPath(std::string_view car, CarPath path, int64_t nowNs);
-    bool HasPath(std::string_view car) const { return paths_.count(std::string(car)) != 0; }
 
     // The car dodges: in the air it spends its flip. A car on the ground (three wheel rays or
     // more on a surface) cannot dodge.

@@ -7,6 +7,7 @@
 #include "../../Orbwick/host/Vector.h"
 #include "../host/Camera.h"
 #include "../host/LinesDrawn.h"
+#include "../host/World.h"
 #include "../physics/CarHitbox.h"
 
 namespace testbed {
@@ -21,9 +22,11 @@ struct CarPose {
     bool local = false;         // = the player's own car, drawn in its own colour
 };
 
-// Everything one frame shows. The script runner fills it from the world and the canvas record.
+// Everything one frame's picture shows, built from the world's ball and cars and the lines
+// drawn in the frame's record (render/WorldScene.h).
 struct SceneFrame {
-    static constexpr float kBallRadius = 92.75f;   // game units
+    // The world's ball, so that the ball drawn is the one the cars meet.
+    static constexpr float kBallRadius = World::kBallRadius;   // game units
     // The car's box is the physics' own, so that what is drawn is what meets the ball.
     static constexpr float kCarLength = CarHitbox::kLength;    // along the car's heading
     static constexpr float kCarWidth = CarHitbox::kWidth;

@@ -1,4 +1,6 @@
-// The testbed's command families, each in a file of its own; ScriptLanguage adds them all.
+// The testbed's own command families, each in a file of its own: ScriptLanguage adds these and
+// the physics family (PhysicsCommands.h); the settings page's family (ui/PageCommands.h) is
+// added by whoever owns a page.
 #pragma once
 
 #include "Script.h"

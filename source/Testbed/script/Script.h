@@ -39,8 +39,6 @@ struct ScriptCommand {
     std::function<Checked<ScriptAction>(const Words& words)> parse;
 };
 
-// The table of testbed commands. Every line whose first word names one goes through its
-// parser; every other line is a host console line.
 // State of commands whose meaning spans lines (a path and its keys): started before each
 // parse, told each line's number, and asked after the last line for anything left open.
 struct ParseScope {
@@ -53,6 +51,8 @@ struct ParseScope {
 // CommandWords.h): the table puts the command's usage line in its place.
 inline constexpr const char* kUsageMark = "usage";
 
+// The table of testbed commands. Every line whose first word names one goes through its
+// parser; every other line is a host console line.
 class ScriptLanguage {
 public:
     // The plug-in, world, clock, log and physics families.

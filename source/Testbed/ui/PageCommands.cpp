@@ -25,8 +25,9 @@ ScriptAction PageAction(SessionPage& page, F start) {
     return ScriptAction{[&page, start = std::move(start)](Session& s) { return page.Command(start(s)); }, 0};
 }
 
-// The commands' work, a task each. The widget a command works is located, and checked to be
-// of a kind it works, before any input reaches it.
+// The commands' work, a task each. Each acts through the driver's action by label, which
+// locates the widget and checks that it is of a kind the command works before any input
+// reaches it.
 
 LineTask Open(SessionPage& page, Session& s, std::string name) {
     LoadedPlugin* plugin = nullptr;
@@ -43,34 +44,21 @@ LineTask Open(SessionPage& page, Session& s, std::string name) {
 
 LineTask Click(SessionPage& page, Session& s, std::string label) {
     if (MaybeRefused closed = NeedPage(page)) co_return closed;
-    const Checked<Widget> widget = co_await page.driver().Locate(label);
-    if (!widget) co_return RefuseWith(widget.refusal());
-    if (MaybeRefused wrong = RefuseUnlessKind(*widget, {RowKind::Button, RowKind::Checkbox}, "page click",
-                                              "buttons and checkboxes"))
-        co_return RefuseWith(*wrong);
-    co_await page.driver().Click(*widget);
+    if (MaybeRefused refused = co_await page.driver().Click(label)) co_return RefuseWith(*refused);
     s.Record("page", "{\"clicked\":" + Quoted(label) + "}");
     co_return {};
 }
 
 LineTask Set(SessionPage& page, Session& s, std::string label, std::string value) {
     if (MaybeRefused closed = NeedPage(page)) co_return closed;
-    const Checked<Widget> slider = co_await page.driver().Locate(label);
-    if (!slider) co_return RefuseWith(slider.refusal());
-    if (MaybeRefused wrong = RefuseUnlessKind(*slider, {RowKind::Slider}, "page set", "sliders"))
-        co_return RefuseWith(*wrong);
-    if (MaybeRefused failed = co_await page.driver().TypeIntoSlider(*slider, value)) co_return RefuseWith(*failed);
+    if (MaybeRefused refused = co_await page.driver().TypeIntoSlider(label, value)) co_return RefuseWith(*refused);
     s.Record("page", "{\"typed\":" + Quoted(value) + ",\"into\":" + Quoted(label) + "}");
     co_return {};
 }
 
 LineTask Drag(SessionPage& page, Session& s, std::string label, double target, SliderRange range) {
     if (MaybeRefused closed = NeedPage(page)) co_return closed;
-    const Checked<Widget> slider = co_await page.driver().Locate(label);
-    if (!slider) co_return RefuseWith(slider.refusal());
-    if (MaybeRefused wrong = RefuseUnlessKind(*slider, {RowKind::Slider}, "page drag", "sliders"))
-        co_return RefuseWith(*wrong);
-    const Checked<std::string> shown = co_await page.driver().DragSlider(*slider, target, range);
+    const Checked<std::string> shown = co_await page.driver().DragSlider(label, target, range);
     if (!shown) co_return RefuseWith(shown.refusal());
     s.Record("page", "{\"dragged\":" + Quoted(label) + ",\"shows\":" + Quoted(*shown) + "}");
     co_return {};
@@ -85,23 +73,13 @@ LineTask Picker(SessionPage& page, Session& s, std::string label) {
         s.Record("page", "{\"picker\":\"closed\"}");
         co_return {};
     }
-    const Checked<Widget> swatch = co_await page.driver().LocateColor(label);
-    if (!swatch) co_return RefuseWith(swatch.refusal());
-    if (MaybeRefused shut = co_await page.driver().OpenColorPicker(*swatch)) co_return RefuseWith(*shut);
+    if (MaybeRefused shut = co_await page.driver().OpenColorPicker(label)) co_return RefuseWith(*shut);
     s.Record("page", "{\"picker\":" + Quoted(label) + "}");
     co_return {};
 }
 
 LineTask Pick(SessionPage& page, Session& s, std::string label, std::string hex) {
     if (MaybeRefused closed = NeedPage(page)) co_return closed;
-    // The open picker is used only when it is this colour's; otherwise finding this colour's
-    // swatch closes the other one.
-    const bool open = co_await page.driver().PickerOpenFor(label);
-    if (!open) {
-        const Checked<Widget> swatch = co_await page.driver().LocateColor(label);
-        if (!swatch) co_return RefuseWith(swatch.refusal());
-        if (MaybeRefused shut = co_await page.driver().OpenColorPicker(*swatch)) co_return RefuseWith(*shut);
-    }
     if (MaybeRefused failed = co_await page.driver().TypeColorHex(label, hex)) co_return RefuseWith(*failed);
     s.Record("page", "{\"picked\":" + Quoted(hex) + ",\"for\":" + Quoted(label) + "}");
     co_return {};
@@ -109,8 +87,8 @@ LineTask Pick(SessionPage& page, Session& s, std::string label, std::string hex)
 
 LineTask Hover(SessionPage& page, Session& s, std::string label) {
     if (MaybeRefused closed = NeedPage(page)) co_return closed;
-    Checked<Widget> widget = co_await page.driver().Locate(label);
-    if (!widget) widget = co_await page.driver().LocateColor(label);
+    Checked<Widget> widget = co_await page.driver().WidgetByLabel(label);
+    if (!widget) widget = co_await page.driver().SwatchByLabel(label);
     if (!widget) co_return PageRefusal("no widget labelled '" + label + "' on the page");
     const std::optional<std::string> tooltip = co_await page.driver().Hover(*widget);
     s.Record("tooltip", "{\"widget\":" + Quoted(label) + ",\"text\":" + (tooltip ? Quoted(*tooltip) : "null") + "}");

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "../host/Host.h"
-#include "../host/Sides.h"
+#include "../host/HostRules.h"
 
 namespace testbed::ui {
 
@@ -33,7 +33,7 @@ void SettingsHost::Attach(std::shared_ptr<BakkesMod::Plugin::PluginSettingsWindo
         return;
     }
     pluginId_ = pluginId;
-    const SideScope ui(Side::Ui, pluginId_);
+    const SideScope ui(ThreadSide::Ui, pluginId_);
     title_ = page_->SettingsTitle();
     windowName_ = title_ + kWindowId;
     page_->UseUiContext(reinterpret_cast<uintptr_t>(ui_.Context()));
@@ -72,7 +72,7 @@ void SettingsHost::Draw() {
         if (captureText_) {
             ImGui::LogToClipboard();
         }
-        const SideScope ui(Side::Ui, pluginId_);
+        const SideScope ui(ThreadSide::Ui, pluginId_);
         // An exception out of the page is the plug-in's fault, kept by the host; the page
         // is not drawn again.
         Host* host = Host::Current();

@@ -61,9 +61,6 @@ public:
     const std::shared_ptr<BakkesMod::Plugin::PluginSettingsWindow>& Page() const { return page_; }
     // The page's title as shown in the window's title bar.
     const std::string& Title() const { return title_; }
-    // The window's Dear ImGui name: the title, then a fixed id, so that the window (and so
-    // every widget id on the page) does not depend on the title, which may even be empty.
-    const std::string& WindowName() const { return windowName_; }
 
     // [UI thread, inside a frame] Draws the window with the page in it; nothing while no
     // page is attached. The page runs on the host's UI side.
@@ -81,6 +78,8 @@ private:
     UiHost& ui_;
     std::shared_ptr<BakkesMod::Plugin::PluginSettingsWindow> page_;
     std::string title_;
+    // The window's Dear ImGui name: the title, then a fixed id, so that the window (and so
+    // every widget id on the page) does not depend on the title, which may even be empty.
     std::string windowName_;
     int pluginId_ = 0;
     bool captureText_ = false;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <utility>
 
 #include "GlyphText.h"
@@ -45,11 +46,8 @@ float SliderX(double value, const SliderRange& range, float usableMin, float usa
     return std::floor(static_cast<float>(usableMin + t * usable) + 0.5f);
 }
 
-}  // namespace
-
-UiDriver::UiDriver(UiHost& ui, SettingsHost& settings, std::function<void()> runUiFrame)
-    : ui_(ui), settings_(settings), runUiFrame_(std::move(runUiFrame)) {}
-
+// Refused unless the widget is of one of `kinds`: "'Distance' is a slider; <action> works
+// <works>", e.g. action "page click", works "buttons and checkboxes".
 MaybeRefused RefuseUnlessKind(const Widget& widget, std::initializer_list<RowKind> kinds, std::string_view action,
                               std::string_view works) {
     for (RowKind kind : kinds)
@@ -57,6 +55,11 @@ MaybeRefused RefuseUnlessKind(const Widget& widget, std::initializer_list<RowKin
     return Refuse(widget.label, "'" + widget.label + "' is a " + RowKindName(widget.kind) + "; " + std::string(action) +
                                     " works " + std::string(works));
 }
+
+}  // namespace
+
+UiDriver::UiDriver(UiHost& ui, SettingsHost& settings, std::function<void()> runUiFrame)
+    : ui_(ui), settings_(settings), runUiFrame_(std::move(runUiFrame)) {}
 
 // [SECTION] Frames and raw input
 
@@ -145,7 +148,7 @@ FrameTask<ImGuiWindow*> UiDriver::PageWindow() {
     co_return window;
 }
 
-FrameTask<std::optional<ScreenRect>> UiDriver::FindWidgetById(ImGuiWindow* window, unsigned int id) {
+FrameTask<std::optional<ScreenRect>> UiDriver::RectById(ImGuiWindow* window, unsigned int id) {
     if (window == nullptr || id == 0) {
         co_return std::nullopt;
     }
@@ -168,23 +171,23 @@ FrameTask<std::optional<ScreenRect>> UiDriver::FindWidgetById(ImGuiWindow* windo
     co_return ScreenRect{rect.Min.x, rect.Min.y, rect.Max.x, rect.Max.y};
 }
 
-FrameTask<std::optional<ScreenRect>> UiDriver::FindWidget(std::string label) {
+FrameTask<std::optional<ScreenRect>> UiDriver::RectByLabel(std::string label) {
     ImGuiWindow* window = co_await PageWindow();
     if (window == nullptr) {
         co_return std::nullopt;
     }
-    co_return co_await FindWidgetById(window, IdOf(label, window->ID));
+    co_return co_await RectById(window, IdOf(label, window->ID));
 }
 
-FrameTask<std::optional<ScreenRect>> UiDriver::FindColorSwatch(std::string label) {
+FrameTask<std::optional<ScreenRect>> UiDriver::SwatchRectByLabel(std::string label) {
     ImGuiWindow* window = co_await PageWindow();
     if (window == nullptr) {
         co_return std::nullopt;
     }
-    co_return co_await FindWidgetById(window, SwatchId(label, window->ID));
+    co_return co_await RectById(window, SwatchId(label, window->ID));
 }
 
-FrameTask<Checked<Widget>> UiDriver::Locate(std::string label) {
+FrameTask<Checked<Widget>> UiDriver::WidgetByLabel(std::string label) {
     ImGuiWindow* window = co_await PageWindow();
     if (window == nullptr) {
         co_return Refuse(label, "no settings page is shown");
@@ -196,7 +199,7 @@ FrameTask<Checked<Widget>> UiDriver::Locate(std::string label) {
     ui_.SetClipboard("");
     settings_.CaptureTextInNextDraw();
     const ImGuiID id = IdOf(label, window->ID);
-    const std::optional<ScreenRect> rect = co_await FindWidgetById(window, id);
+    const std::optional<ScreenRect> rect = co_await RectById(window, id);
     if (!rect) {
         co_return Refuse(label, "no widget labelled '" + label + "' on the page");
     }
@@ -211,13 +214,13 @@ FrameTask<Checked<Widget>> UiDriver::Locate(std::string label) {
     co_return widget;
 }
 
-FrameTask<Checked<Widget>> UiDriver::LocateColor(std::string label) {
+FrameTask<Checked<Widget>> UiDriver::SwatchByLabel(std::string label) {
     ImGuiWindow* window = co_await PageWindow();
     if (window == nullptr) {
         co_return Refuse(label, "no settings page is shown");
     }
     const ImGuiID id = SwatchId(label, window->ID);
-    const std::optional<ScreenRect> rect = co_await FindWidgetById(window, id);
+    const std::optional<ScreenRect> rect = co_await RectById(window, id);
     if (!rect) {
         co_return Refuse(label, "no colour labelled '" + label + "' on the page");
     }
@@ -245,12 +248,12 @@ FrameTask<std::vector<PageRow>> UiDriver::Rows() {
         PageRow row = ReadCapturedLine(line);
         if (row.kind == RowKind::Checkbox || row.kind == RowKind::Button || row.kind == RowKind::Slider) {
             // The form says which widget; the widget must also be there by that label.
-            const std::optional<ScreenRect> found = co_await FindWidget(row.label);
+            const std::optional<ScreenRect> found = co_await RectByLabel(row.label);
             if (!found) {
                 row = PageRow{RowKind::Text, line, ""};
             }
         } else if (row.kind == RowKind::Text || row.kind == RowKind::Color) {
-            const std::optional<ScreenRect> swatch = co_await FindColorSwatch(line);
+            const std::optional<ScreenRect> swatch = co_await SwatchRectByLabel(line);
             if (swatch) {
                 row.kind = RowKind::Color;
             }
@@ -272,9 +275,9 @@ FrameTask<std::optional<std::string>> UiDriver::SliderValue(std::string label) {
 }
 
 FrameTask<std::optional<std::string>> UiDriver::Hover(std::string label) {
-    Checked<Widget> widget = co_await Locate(label);
+    Checked<Widget> widget = co_await WidgetByLabel(label);
     if (!widget) {
-        widget = co_await LocateColor(label);
+        widget = co_await SwatchByLabel(label);
     }
     if (!widget) {
         co_return std::nullopt;
@@ -334,9 +337,9 @@ FrameTask<> UiDriver::ClickAt(ImVec2 position) {
 FrameTask<> UiDriver::Click(Widget widget) { co_await ClickAt(widget.rect.Center()); }
 
 FrameTask<MaybeRefused> UiDriver::Click(std::string label) {
-    const Checked<Widget> widget = co_await Locate(label);
+    const Checked<Widget> widget = co_await WidgetByLabel(label);
     if (!widget) co_return widget.refusal();
-    if (MaybeRefused wrong = RefuseUnlessKind(*widget, {RowKind::Button, RowKind::Checkbox}, "Click",
+    if (MaybeRefused wrong = RefuseUnlessKind(*widget, {RowKind::Button, RowKind::Checkbox}, "page click",
                                               "buttons and checkboxes"))
         co_return wrong;
     co_await Click(*widget);
@@ -344,9 +347,9 @@ FrameTask<MaybeRefused> UiDriver::Click(std::string label) {
 }
 
 FrameTask<MaybeRefused> UiDriver::TypeIntoSlider(std::string label, std::string text) {
-    const Checked<Widget> slider = co_await Locate(label);
+    const Checked<Widget> slider = co_await WidgetByLabel(label);
     if (!slider) co_return slider.refusal();
-    if (MaybeRefused wrong = RefuseUnlessKind(*slider, {RowKind::Slider}, "TypeIntoSlider", "sliders")) co_return wrong;
+    if (MaybeRefused wrong = RefuseUnlessKind(*slider, {RowKind::Slider}, "page set", "sliders")) co_return wrong;
     co_return co_await TypeIntoSlider(*slider, std::move(text));
 }
 
@@ -372,9 +375,9 @@ FrameTask<MaybeRefused> UiDriver::TypeIntoSlider(Widget slider, std::string text
 }
 
 FrameTask<Checked<std::string>> UiDriver::DragSlider(std::string label, double target, SliderRange range) {
-    const Checked<Widget> slider = co_await Locate(label);
+    const Checked<Widget> slider = co_await WidgetByLabel(label);
     if (!slider) co_return slider.refusal();
-    if (MaybeRefused wrong = RefuseUnlessKind(*slider, {RowKind::Slider}, "DragSlider", "sliders")) co_return *wrong;
+    if (MaybeRefused wrong = RefuseUnlessKind(*slider, {RowKind::Slider}, "page drag", "sliders")) co_return *wrong;
     co_return co_await DragSlider(*slider, target, range);
 }
 
@@ -420,7 +423,7 @@ FrameTask<Checked<std::string>> UiDriver::DragSlider(Widget slider, double targe
 }
 
 FrameTask<MaybeRefused> UiDriver::OpenColorPicker(std::string label) {
-    const Checked<Widget> swatch = co_await LocateColor(label);
+    const Checked<Widget> swatch = co_await SwatchByLabel(label);
     if (!swatch) co_return swatch.refusal();
     co_return co_await OpenColorPicker(*swatch);
 }
@@ -459,7 +462,7 @@ FrameTask<MaybeRefused> UiDriver::TypeColorHex(std::string label, std::string he
     // Inside the picker popup: ColorPicker4("##picker") holds ColorEdit4("##hex"), whose
     // text field is "##Text".
     const ImGuiID fieldId = IdOf("##Text", IdOf("##hex", IdOf("##picker", picker->ID)));
-    const std::optional<ScreenRect> field = co_await FindWidgetById(picker, fieldId);
+    const std::optional<ScreenRect> field = co_await RectById(picker, fieldId);
     if (!field) {
         co_return Refuse(label, "the picker of '" + label + "' shows no hexadecimal field");
     }

@@ -23,7 +23,6 @@
 #include <imgui.h>
 
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,11 +67,6 @@ struct SliderRange {
     bool integer = false;
 };
 
-// Refused unless the widget is of one of `kinds`: "'Distance' is a slider; <action> works
-// <works>", e.g. action "page click", works "buttons and checkboxes".
-MaybeRefused RefuseUnlessKind(const Widget& widget, std::initializer_list<RowKind> kinds, std::string_view action,
-                              std::string_view works);
-
 // Every action that runs frames is a FrameTask: awaited from a script line's task, a cursor
 // stepping frame by frame stops after each of its frames; a test that does not step runs it
 // whole with RunToEnd(). Labels and texts are taken by value, as a task keeps them.
@@ -104,18 +98,18 @@ public:
     // The frame of the page's widget with this label (its id is the label hashed in the
     // page window's id stack). Costs one frame; it gives the widget keyboard focus (as a
     // click would), and finding a widget of the page's window closes an open popup.
-    FrameTask<std::optional<ScreenRect>> FindWidget(std::string label);
+    FrameTask<std::optional<ScreenRect>> RectByLabel(std::string label);
     // The swatch of the page's colour editor with this label.
-    FrameTask<std::optional<ScreenRect>> FindColorSwatch(std::string label);
+    FrameTask<std::optional<ScreenRect>> SwatchRectByLabel(std::string label);
     // Any widget by id in a given window.
-    FrameTask<std::optional<ScreenRect>> FindWidgetById(ImGuiWindow* window, unsigned int id);
+    FrameTask<std::optional<ScreenRect>> RectById(ImGuiWindow* window, unsigned int id);
 
-    // The page's widget with this label and its kind, in the one frame FindWidget costs: that
+    // The page's widget with this label and its kind, in the one frame RectByLabel costs: that
     // frame also reads the page's texts, with the pointer off every window so that no tooltip
     // cuts the reading short. Refused when the page has no widget of that label.
-    FrameTask<Checked<Widget>> Locate(std::string label);
+    FrameTask<Checked<Widget>> WidgetByLabel(std::string label);
     // The swatch of the colour with this label (kind Color), in the one frame it costs.
-    FrameTask<Checked<Widget>> LocateColor(std::string label);
+    FrameTask<Checked<Widget>> SwatchByLabel(std::string label);
 
     // [SECTION] UiDriver: reading the page
 
@@ -152,8 +146,10 @@ public:
 
     // Each action comes in two forms: on a widget already located (its kind checked by the
     // caller), and by label, which locates the widget and is refused, touching nothing,
-    // unless it is of the kind the action works. A refusal says what went wrong where the
-    // driver saw it (its `what` is the label).
+    // unless it is of the kind the action works. The by-label forms are what the page's
+    // script commands do (ui/PageCommands.cpp), so a refusal is written in the user's words,
+    // naming the command ("'Distance' is a slider; page click works buttons and
+    // checkboxes"), and says what went wrong where the driver saw it (its `what` is the label).
 
     // Moves to the widget, presses and releases the left button. By label: a button or a
     // checkbox only.

@@ -36,7 +36,6 @@ public:
     void BeginFrame();
     // Ends the frame and builds its draw data.
     void EndFrame();
-    bool InFrame() const { return inFrame_; }
     // Frames ended so far.
     int FrameCount() const { return frames_; }
     // Draw data of the last ended frame, valid until the next BeginFrame; null before the

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "../host/Sides.h"
+#include "../host/HostRules.h"
 
 namespace testbed::ui {
 
@@ -31,7 +31,7 @@ void UiThread::Run(const std::function<void()>& work) {
 }
 
 void UiThread::Loop() {
-    const SideScope ui(Side::Ui);
+    const SideScope ui(ThreadSide::Ui);
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stop_ || work_ != nullptr; });

@@ -25,13 +25,13 @@
 
 namespace testbed {
 
-enum class Side : uint8_t {
+enum class ThreadSide : uint8_t {
     Game,  // the game tick: hooks, drawables, Execute work; also loading and the console
     Ui,    // a UI frame: the settings page
 };
 
 // The sides an operation may be called from.
-enum class Sides : uint8_t { GameOnly, Either };
+enum class CallableFrom : uint8_t { GameOnly, Either };
 
 // Every host operation a plug-in can call, in the order of kHostOperations.
 enum class HostOp : uint8_t {
@@ -74,39 +74,39 @@ struct HostOperation {
     HostOp op;
     const char* name;   // as a plug-in's source writes it
     const char* group;  // what it belongs to
-    Sides sides;
+    CallableFrom callableFrom;
 };
 
 // The one table of host operations and the sides they may be called from. docs/testbed.md
 // holds it as SideTable() prints it (a unit test keeps the two the same).
 inline constexpr std::array kHostOperations{
-    HostOperation{HostOp::IsInGame, "GameWrapper::IsInGame", "world", Sides::GameOnly},
-    HostOperation{HostOp::IsInOnlineGame, "GameWrapper::IsInOnlineGame", "world", Sides::GameOnly},
-    HostOperation{HostOp::GetGameEventAsServer, "GameWrapper::GetGameEventAsServer", "world", Sides::GameOnly},
-    HostOperation{HostOp::GetLocalCar, "GameWrapper::GetLocalCar", "world", Sides::GameOnly},
-    HostOperation{HostOp::ActorIsNull, "ActorWrapper::IsNull", "world", Sides::GameOnly},
-    HostOperation{HostOp::GetLocation, "ActorWrapper::GetLocation", "world", Sides::GameOnly},
-    HostOperation{HostOp::BallFromAddress, "BallWrapper(address)", "world", Sides::GameOnly},
-    HostOperation{HostOp::CarFromAddress, "CarWrapper(address)", "world", Sides::GameOnly},
-    HostOperation{HostOp::ServerFromAddress, "ServerWrapper(address)", "world", Sides::GameOnly},
-    HostOperation{HostOp::HasFlip, "CarWrapper::HasFlip", "world", Sides::GameOnly},
-    HostOperation{HostOp::AnyWheelTouchingGround, "CarWrapper::AnyWheelTouchingGround", "world", Sides::GameOnly},
-    HostOperation{HostOp::GetBall, "ServerWrapper::GetBall", "world", Sides::GameOnly},
-    HostOperation{HostOp::SetColor, "CanvasWrapper::SetColor", "canvas", Sides::GameOnly},
-    HostOperation{HostOp::ProjectF, "CanvasWrapper::ProjectF", "canvas", Sides::GameOnly},
-    HostOperation{HostOp::DrawLine, "CanvasWrapper::DrawLine", "canvas", Sides::GameOnly},
-    HostOperation{HostOp::RegisterDrawable, "GameWrapper::RegisterDrawable", "drawables", Sides::GameOnly},
-    HostOperation{HostOp::HookEvent, "GameWrapper::HookEvent", "hooks", Sides::GameOnly},
-    HostOperation{HostOp::HookEventWithCallerPost, "GameWrapper::HookEventWithCallerPost", "hooks", Sides::GameOnly},
-    HostOperation{HostOp::RegisterCvar, "CVarManagerWrapper::registerCvar", "variable manager", Sides::Either},
-    HostOperation{HostOp::RegisterNotifier, "CVarManagerWrapper::registerNotifier", "variable manager", Sides::Either},
-    HostOperation{HostOp::GetCvar, "CVarManagerWrapper::getCvar", "variable manager", Sides::Either},
-    HostOperation{HostOp::ExecuteCommand, "CVarManagerWrapper::executeCommand", "variable manager", Sides::Either},
-    HostOperation{HostOp::CVarIsNull, "CVarWrapper::IsNull", "variable manager", Sides::Either},
-    HostOperation{HostOp::GetValue, "CVarWrapper::get...Value", "variable manager", Sides::Either},
-    HostOperation{HostOp::SetValue, "CVarWrapper::setValue", "variable manager", Sides::Either},
-    HostOperation{HostOp::Execute, "GameWrapper::Execute", "hand-over", Sides::Either},
-    HostOperation{HostOp::MonotonicNow, "MonotonicNow", "clock", Sides::Either},
+    HostOperation{HostOp::IsInGame, "GameWrapper::IsInGame", "world", CallableFrom::GameOnly},
+    HostOperation{HostOp::IsInOnlineGame, "GameWrapper::IsInOnlineGame", "world", CallableFrom::GameOnly},
+    HostOperation{HostOp::GetGameEventAsServer, "GameWrapper::GetGameEventAsServer", "world", CallableFrom::GameOnly},
+    HostOperation{HostOp::GetLocalCar, "GameWrapper::GetLocalCar", "world", CallableFrom::GameOnly},
+    HostOperation{HostOp::ActorIsNull, "ActorWrapper::IsNull", "world", CallableFrom::GameOnly},
+    HostOperation{HostOp::GetLocation, "ActorWrapper::GetLocation", "world", CallableFrom::GameOnly},
+    HostOperation{HostOp::BallFromAddress, "BallWrapper(address)", "world", CallableFrom::GameOnly},
+    HostOperation{HostOp::CarFromAddress, "CarWrapper(address)", "world", CallableFrom::GameOnly},
+    HostOperation{HostOp::ServerFromAddress, "ServerWrapper(address)", "world", CallableFrom::GameOnly},
+    HostOperation{HostOp::HasFlip, "CarWrapper::HasFlip", "world", CallableFrom::GameOnly},
+    HostOperation{HostOp::AnyWheelTouchingGround, "CarWrapper::AnyWheelTouchingGround", "world", CallableFrom::GameOnly},
+    HostOperation{HostOp::GetBall, "ServerWrapper::GetBall", "world", CallableFrom::GameOnly},
+    HostOperation{HostOp::SetColor, "CanvasWrapper::SetColor", "canvas", CallableFrom::GameOnly},
+    HostOperation{HostOp::ProjectF, "CanvasWrapper::ProjectF", "canvas", CallableFrom::GameOnly},
+    HostOperation{HostOp::DrawLine, "CanvasWrapper::DrawLine", "canvas", CallableFrom::GameOnly},
+    HostOperation{HostOp::RegisterDrawable, "GameWrapper::RegisterDrawable", "drawables", CallableFrom::GameOnly},
+    HostOperation{HostOp::HookEvent, "GameWrapper::HookEvent", "hooks", CallableFrom::GameOnly},
+    HostOperation{HostOp::HookEventWithCallerPost, "GameWrapper::HookEventWithCallerPost", "hooks", CallableFrom::GameOnly},
+    HostOperation{HostOp::RegisterCvar, "CVarManagerWrapper::registerCvar", "variable manager", CallableFrom::Either},
+    HostOperation{HostOp::RegisterNotifier, "CVarManagerWrapper::registerNotifier", "variable manager", CallableFrom::Either},
+    HostOperation{HostOp::GetCvar, "CVarManagerWrapper::getCvar", "variable manager", CallableFrom::Either},
+    HostOperation{HostOp::ExecuteCommand, "CVarManagerWrapper::executeCommand", "variable manager", CallableFrom::Either},
+    HostOperation{HostOp::CVarIsNull, "CVarWrapper::IsNull", "variable manager", CallableFrom::Either},
+    HostOperation{HostOp::GetValue, "CVarWrapper::get...Value", "variable manager", CallableFrom::Either},
+    HostOperation{HostOp::SetValue, "CVarWrapper::setValue", "variable manager", CallableFrom::Either},
+    HostOperation{HostOp::Execute, "GameWrapper::Execute", "hand-over", CallableFrom::Either},
+    HostOperation{HostOp::MonotonicNow, "MonotonicNow", "clock", CallableFrom::Either},
 };
 
 // The table is indexed by the enum: each row must sit at its operation's place.
@@ -119,11 +119,10 @@ static_assert(TableFollowsEnum(), "kHostOperations must list the operations in H
 static_assert(kHostOperations.size() == size_t(HostOp::MonotonicNow) + 1, "every HostOp needs a row");
 
 constexpr const HostOperation& OperationOf(HostOp op) { return kHostOperations[size_t(op)]; }
-constexpr bool AllowedOn(HostOp op, Side side) {
-    return OperationOf(op).sides == Sides::Either || side == Side::Game;
+constexpr bool AllowedOn(HostOp op, ThreadSide side) {
+    return OperationOf(op).callableFrom == CallableFrom::Either || side == ThreadSide::Game;
 }
-constexpr std::string_view SideName(Side side) { return side == Side::Game ? "game" : "ui"; }
-constexpr std::string_view SidesName(Sides sides) { return sides == Sides::Either ? "either" : "game"; }
+constexpr std::string_view SideName(ThreadSide side) { return side == ThreadSide::Game ? "game" : "ui"; }
 
 // The table as text, one operation a line, for the documentation.
 HOST_API std::string SideTable();
@@ -131,7 +130,7 @@ HOST_API std::string SideTable();
 // --- the calling thread ------------------------------------------------------------------
 
 // The side the calling thread is on now.
-HOST_API Side CurrentSide();
+HOST_API ThreadSide CurrentSide();
 // The plug-in whose code the host is running on this thread (its host id), or 0.
 HOST_API int CurrentCaller();
 // True while the calling thread is inside a drawable call: the only time a canvas is valid.
@@ -149,13 +148,13 @@ inline bool NoThreadOnUiSide() { return g_uiSideScopes.load(std::memory_order_ac
 class HOST_API SideScope {
 public:
     // `pluginId` 0 keeps the plug-in the thread was running.
-    explicit SideScope(Side side, int pluginId = 0);
+    explicit SideScope(ThreadSide side, int pluginId = 0);
     ~SideScope();
     SideScope(const SideScope&) = delete;
     SideScope& operator=(const SideScope&) = delete;
 
 private:
-    Side side_;
+    ThreadSide side_;
     int plugin_;
 };
 
@@ -182,7 +181,7 @@ struct Violation {
     };
     Kind kind = Kind::Side;
     HostOp op = HostOp::IsInGame;
-    Side side = Side::Game;
+    ThreadSide side = ThreadSide::Game;
     int pluginId = 0;
     std::string plugin;  // the plug-in's name, or "" when no plug-in's code was running
 };

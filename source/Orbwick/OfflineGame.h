@@ -1,4 +1,4 @@
-// The activity test: the plug-in draws and records only in an offline game.
+// Whether the plug-in is active: it draws and records only in an offline game.
 #pragma once
 
 #include <memory>

@@ -1,5 +1,5 @@
-// The activity test: the plug-in draws and records only in an offline game.
-#include "ActivityTest.h"
+// Whether the plug-in is active: it draws and records only in an offline game.
+#include "OfflineGame.h"
 
 bool IsOfflineGame(std::shared_ptr<GameWrapper> game) {
     if (!game) return false;

@@ -1,34 +1,34 @@
 // The host's two sides: the calling thread's side and the words for a broken rule.
-#include "Sides.h"
+#include "HostRules.h"
 
 namespace testbed {
 
 namespace {
 // Each thread starts on the game side, running no plug-in's code, outside any drawable.
-thread_local Side t_side = Side::Game;
+thread_local ThreadSide t_side = ThreadSide::Game;
 thread_local int t_plugin = 0;
 thread_local bool t_drawing = false;
 }  // namespace
 
 std::atomic<int> g_uiSideScopes{0};
 
-Side CurrentSide() { return t_side; }
+ThreadSide CurrentSide() { return t_side; }
 int CurrentCaller() { return t_plugin; }
 bool InDrawableCall() { return t_drawing; }
 
-SideScope::SideScope(Side side, int pluginId) : side_(t_side), plugin_(t_plugin) {
-    if (side == Side::Ui && side_ != Side::Ui) g_uiSideScopes.fetch_add(1, std::memory_order_acq_rel);
+SideScope::SideScope(ThreadSide side, int pluginId) : side_(t_side), plugin_(t_plugin) {
+    if (side == ThreadSide::Ui && side_ != ThreadSide::Ui) g_uiSideScopes.fetch_add(1, std::memory_order_acq_rel);
     t_side = side;
     if (pluginId != 0) t_plugin = pluginId;
 }
 
 SideScope::~SideScope() {
-    if (t_side == Side::Ui && side_ != Side::Ui) g_uiSideScopes.fetch_sub(1, std::memory_order_acq_rel);
+    if (t_side == ThreadSide::Ui && side_ != ThreadSide::Ui) g_uiSideScopes.fetch_sub(1, std::memory_order_acq_rel);
     t_side = side_;
     t_plugin = plugin_;
 }
 
-DrawableScope::DrawableScope(int pluginId) : side_(Side::Game, pluginId), wasDrawing_(t_drawing) {
+DrawableScope::DrawableScope(int pluginId) : side_(ThreadSide::Game, pluginId), wasDrawing_(t_drawing) {
     t_drawing = true;
 }
 
@@ -42,7 +42,7 @@ std::string SideTable() {
         text += "` | ";
         text += row.group;
         text += " | ";
-        text += row.sides == Sides::Either ? "either side" : "game side only";
+        text += row.callableFrom == CallableFrom::Either ? "either side" : "game side only";
         text += " |\n";
     }
     return text;
@@ -54,7 +54,7 @@ std::string ViolationMessage(const Violation& v) {
     if (v.kind == Violation::Kind::Handle)
         return who + " called " + op + " on a canvas outside its drawable call; a canvas is valid only "
                "while the drawable it was handed to runs, so nothing was drawn";
-    return who + " called " + op + " from the " + (v.side == Side::Ui ? "UI side (the settings page)" : "game side") +
+    return who + " called " + op + " from the " + (v.side == ThreadSide::Ui ? "UI side (the settings page)" : "game side") +
            "; it is a game-side operation (" + OperationOf(v.op).group + "), so the host refused it";
 }
 
