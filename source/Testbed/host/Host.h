@@ -17,11 +17,11 @@
 #include "../../Orbwick/host/HostApi.h"
 #include "BallHit.h"
 #include "Camera.h"
-#include "HostLock.h"
+#include "../base/Lock.h"
 #include "Journal.h"
 #include "PluginFault.h"
 #include "Sides.h"
-#include "TimeSum.h"
+#include "../base/TimeSum.h"
 #include "Variables.h"
 #include "World.h"
 
@@ -232,7 +232,7 @@ private:
     std::vector<Drawable> drawables_;
     std::vector<Hook> hooks_;
     // Execute is the one hand-over from the UI side to the game side: the queue is locked.
-    mutable HostLock queueLock_;
+    mutable Lock queueLock_;
     std::vector<QueuedWork> queue_;
     std::vector<std::pair<int, BallHitObserver>> ballHitObservers_;
     int lastBallHitObserver_ = 0;
@@ -244,7 +244,7 @@ private:
     std::vector<int> faultedIds_;       // plug-ins the host no longer calls
     int drawing_ = 0;  // drawable calls under way on the game tick
     // Violations may be recorded from either side's thread.
-    mutable HostLock violationsLock_;
+    mutable Lock violationsLock_;
     std::vector<Violation> violations_;
 };
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "../../Orbwick/host/Vector.h"
-#include "HostLock.h"
-#include "Refusal.h"
+#include "../base/Lock.h"
+#include "../base/Refusal.h"
 
 namespace testbed {
 
@@ -82,7 +82,7 @@ public:
 
     // Held around every use that may come from the UI side (the variable manager's wrappers,
     // console lines that set a variable): the page and the game both read and write values.
-    HostLock& lock() { return lock_; }
+    Lock& lock() { return lock_; }
 
     static std::optional<LinearColor> ParseColor(std::string_view text);
     static std::string FormatColor(LinearColor color);
@@ -95,7 +95,7 @@ private:
     };
     std::unordered_map<std::string, std::unique_ptr<Variable>, NameHash, std::equal_to<>> byName_;
     std::vector<Variable*> order_;
-    HostLock lock_;
+    Lock lock_;
 };
 
 }  // namespace testbed

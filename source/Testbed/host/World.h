@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "../../Orbwick/host/Vector.h"
-#include "Refusal.h"
+#include "../base/Refusal.h"
 
 namespace testbed {
 

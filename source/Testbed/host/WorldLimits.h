@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "Refusal.h"
+#include "../base/Refusal.h"
 #include "World.h"
 
 namespace testbed {

@@ -11,10 +11,10 @@
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
-#include "../host/InputFiles.h"
-#include "../host/Numbers.h"
-#include "../host/OutputFiles.h"
-#include "../host/TimeSum.h"
+#include "../base/InputFiles.h"
+#include "../base/Numbers.h"
+#include "../base/OutputFiles.h"
+#include "../base/TimeSum.h"
 #include "../host/WorldLimits.h"
 
 namespace testbed {

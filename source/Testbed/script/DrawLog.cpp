@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../host/OutputFiles.h"
+#include "../base/OutputFiles.h"
 #include "../host/Variables.h"
 
 namespace testbed {

@@ -17,13 +17,13 @@
 #include <string_view>
 
 #include "../host/Journal.h"
-#include "../host/Numbers.h"
-#include "../host/OpenFiles.h"
-#include "../host/Refusal.h"
+#include "../base/Numbers.h"
+#include "../base/OpenFiles.h"
+#include "../base/Refusal.h"
 
 namespace testbed {
 
-// Floats are written by FormatFloat (host/Numbers.h): the shortest text that reads back to
+// Floats are written by FormatFloat (base/Numbers.h): the shortest text that reads back to
 // the same 32-bit float; non-finite values as the JSON strings "NaN", "Infinity", "-Infinity".
 // A JSON string literal, quotes included. Bytes that are not part of well-formed UTF-8
 // each become the escape \ufffd (the replacement character), so the log stays valid JSON
@@ -45,7 +45,7 @@ public:
     DrawLogWriter& operator=(const DrawLogWriter&) = delete;
 
     // Opens (creating or emptying) a log file, or takes standard output for "-", through the
-    // output gate (host/OutputFiles.h): never over an input or another output of the run.
+    // output gate (base/OutputFiles.h): never over an input or another output of the run.
     static Checked<std::unique_ptr<DrawLogWriter>> Open(const std::string& path);
 
     void FrameStart(int frame, int64_t clockNs);

@@ -11,7 +11,7 @@
 
 #include "../host/FrameStep.h"
 #include "../host/Host.h"
-#include "../host/Refusal.h"
+#include "../base/Refusal.h"
 #include "../loader/PluginLoader.h"
 #include "DrawLog.h"
 #include "WorldPlay.h"

@@ -11,11 +11,11 @@
 
 namespace testbed {
 
-class HOST_API HostLock {
+class HOST_API Lock {
 public:
-    HostLock() = default;
-    HostLock(const HostLock&) = delete;
-    HostLock& operator=(const HostLock&) = delete;
+    Lock() = default;
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
 
 #if defined(_WIN32)
     void lock();
@@ -32,16 +32,16 @@ private:
 #endif
 };
 
-// Holds a HostLock for the rest of the scope.
-class HostLockGuard {
+// Holds a Lock for the rest of the scope.
+class LockGuard {
 public:
-    explicit HostLockGuard(HostLock& lock) : lock_(lock) { lock_.lock(); }
-    ~HostLockGuard() { lock_.unlock(); }
-    HostLockGuard(const HostLockGuard&) = delete;
-    HostLockGuard& operator=(const HostLockGuard&) = delete;
+    explicit LockGuard(Lock& lock) : lock_(lock) { lock_.lock(); }
+    ~LockGuard() { lock_.unlock(); }
+    LockGuard(const LockGuard&) = delete;
+    LockGuard& operator=(const LockGuard&) = delete;
 
 private:
-    HostLock& lock_;
+    Lock& lock_;
 };
 
 }  // namespace testbed

@@ -1,5 +1,5 @@
 // The host's lock on Windows: an SRWLOCK kept in one pointer.
-#include "HostLock.h"
+#include "Lock.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -8,8 +8,8 @@ namespace testbed {
 
 static_assert(sizeof(SRWLOCK) == sizeof(void*), "an SRWLOCK is one pointer");
 
-void HostLock::lock() { AcquireSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&state_)); }
-void HostLock::unlock() { ReleaseSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&state_)); }
+void Lock::lock() { AcquireSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&state_)); }
+void Lock::unlock() { ReleaseSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&state_)); }
 
 }  // namespace testbed
 #endif
