@@ -1,4 +1,4 @@
-// The host's lock on Windows: an SRWLOCK kept in one pointer.
+// The lock on Windows: an SRWLOCK kept in one pointer.
 #include "Lock.h"
 
 #if defined(_WIN32)

@@ -1,9 +1,7 @@
-// A plain lock for host state that both sides' threads reach (violations, the Execute queue,
-// the variables). std::mutex where the C++ runtime has threads; the Windows build's runtime
+// A plain lock for state that threads of both sides reach (the host's violations, Execute
+// queue and variables; the claims on open files). std::mutex where the C++ runtime has threads; the Windows build's runtime
 // (mingw-w64 with win32 threads) has no std::mutex, so there it is a slim reader/writer lock.
 #pragma once
-
-#include "../../Orbwick/host/HostApi.h"
 
 #if !defined(_WIN32)
 #include <mutex>
@@ -11,7 +9,7 @@
 
 namespace testbed {
 
-class HOST_API Lock {
+class Lock {
 public:
     Lock() = default;
     Lock(const Lock&) = delete;

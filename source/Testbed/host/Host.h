@@ -52,10 +52,10 @@ struct Registration {
     unsigned char permissions = 0;  // Command: who may run it, as the plug-in asked
 };
 
-std::string_view RegistrationKindName(Registration::Kind kind);
+HOST_API std::string_view RegistrationKindName(Registration::Kind kind);
 
 // The platform clock: the OS steady clock, or a virtual one that only moves when told.
-class Clock {
+class HOST_API Clock {
 public:
     int64_t Now() const;
     void SetVirtual(int64_t startNanoseconds) { virtual_ = true; now_ = startNanoseconds; }

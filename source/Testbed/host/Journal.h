@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../../Orbwick/host/HostApi.h"
 #include "../../Orbwick/host/Vector.h"
 #include "Sides.h"
 
@@ -58,7 +59,7 @@ struct JournalEntry {
 // Canvas calls are kept as small fixed records while the frame runs (a few hundred a frame,
 // so a frame's record stays a few kilobytes); the full entries readers see are made from
 // them only when somebody reads the journal.
-class Journal {
+class HOST_API Journal {
 public:
     Journal() : records_(4096), next_(records_.data()), end_(records_.data() + records_.size()) {}
     Journal(const Journal&) = delete;

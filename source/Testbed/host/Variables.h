@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "../../Orbwick/host/HostApi.h"
 #include "../../Orbwick/host/Vector.h"
 #include "../base/Lock.h"
 #include "../base/Refusal.h"
@@ -56,7 +57,7 @@ struct Variable {
 // variable's bounds (empty when it was stored as given), or why it was refused.
 using StoreResult = Checked<std::string>;
 
-class VariableManager {
+class HOST_API VariableManager {
 public:
     // Creates the variable, or returns the existing one unchanged (its value is kept).
     Variable& Register(std::string_view name, std::string_view defaultText,
