@@ -11,6 +11,7 @@
 #include "Orbwick/host/CVarWrapper.h"
 #include "Orbwick/host/CVarManagerWrapper.h"
 #include "Testbed/host/Host.h"
+#include "Testbed/base/Json.h"
 #include "Testbed/base/Numbers.h"
 
 namespace {

@@ -17,18 +17,17 @@
 #include <string_view>
 
 #include "../host/Journal.h"
+#include "../base/Json.h"
 #include "../base/Numbers.h"
 #include "../base/OpenFiles.h"
 #include "../base/Refusal.h"
 
 namespace testbed {
 
-// Floats are written by FormatFloat (base/Numbers.h): the shortest text that reads back to
-// the same 32-bit float; non-finite values as the JSON strings "NaN", "Infinity", "-Infinity".
-// A JSON string literal, quotes included. Bytes that are not part of well-formed UTF-8
-// each become the escape \ufffd (the replacement character), so the log stays valid JSON
-// whatever a script or a library hands it.
-std::string JsonString(std::string_view text);
+// Strings and floats are written by the testbed's one JSON writer (base/Json.h): bytes that
+// are not well-formed UTF-8 become the escape \ufffd, so the log stays valid JSON whatever a
+// script or a library hands it; a float is the shortest text that reads back to the same
+// 32-bit float, a non-finite one the string "NaN", "Infinity" or "-Infinity".
 // The text of the value a host call wrote ("" when it wrote none), as the log shows it.
 std::string HostCallValue(const JournalValue& value);
 
