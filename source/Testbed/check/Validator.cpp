@@ -17,6 +17,7 @@
 #include "CheckScene.h"
 #include "LoadCycles.h"
 #include "SeededWorlds.h"
+#include "Verdict.h"
 
 namespace testbed {
 
