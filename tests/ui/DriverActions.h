@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "Testbed/host/Refusal.h"
+#include "Testbed/base/Refusal.h"
 #include "Testbed/script/FrameTask.h"
 
 namespace uitest {

@@ -11,7 +11,8 @@
 #include "Orbwick/host/CVarWrapper.h"
 #include "Orbwick/host/CVarManagerWrapper.h"
 #include "Testbed/host/Host.h"
-#include "Testbed/host/Numbers.h"
+#include "Testbed/base/Json.h"
+#include "Testbed/base/Numbers.h"
 
 namespace {
 

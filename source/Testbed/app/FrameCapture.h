@@ -13,7 +13,7 @@
 #include "../render/Renderer.h"
 #include "../render/SceneFrame.h"
 #include "../render/AnimationWorker.h"
-#include "../host/Refusal.h"
+#include "../base/Refusal.h"
 #include "../script/Session.h"
 #include "Progress.h"
 

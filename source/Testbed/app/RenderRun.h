@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "../host/Refusal.h"
+#include "../base/Refusal.h"
 #include "FrameCapture.h"
 #include "StatusPanel.h"
 #include "Workbench.h"

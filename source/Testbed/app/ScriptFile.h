@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "../host/InputFiles.h"
-#include "../host/Refusal.h"
+#include "../base/InputFiles.h"
+#include "../base/Refusal.h"
 #include "RunOptions.h"
 
 namespace testbed {

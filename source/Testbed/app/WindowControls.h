@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "../host/Refusal.h"
+#include "../base/Refusal.h"
 #include "../script/Script.h"
 #include "WindowInput.h"
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "../host/OutputFiles.h"
+#include "../base/OutputFiles.h"
 
 #include "../render/HeadlessTarget.h"
 #include "../render/RenderError.h"

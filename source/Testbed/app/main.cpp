@@ -16,7 +16,7 @@
 #include "../check/CheckCatalog.h"
 #include "../check/CheckCommand.h"
 #include "../check/IsolatedCheck.h"
-#include "../host/Numbers.h"
+#include "../base/Numbers.h"
 #include "../loader/LibraryProbe.h"
 #include "HeadlessRun.h"
 #include "RunOptions.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "../host/Numbers.h"
+#include "../base/Numbers.h"
 
 namespace testbed {
 

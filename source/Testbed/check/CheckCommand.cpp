@@ -15,6 +15,7 @@
 #include "CheckChannel.h"
 #include "IsolatedCheck.h"
 #include "SceneScript.h"
+#include "Verdict.h"
 
 namespace testbed {
 

@@ -2,7 +2,7 @@
 #include "SceneScript.h"
 
 #include "../host/Host.h"
-#include "../host/InputFiles.h"
+#include "../base/InputFiles.h"
 #include "../script/Script.h"
 #include "../script/ScriptRun.h"
 #include "../script/Session.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "../host/Refusal.h"
+#include "../base/Refusal.h"
 
 namespace testbed {
 

@@ -11,13 +11,14 @@
 #include "../../Orbwick/host/PluginSettingsWindow.h"
 #include "../host/FrameStep.h"
 #include "../host/Host.h"
-#include "../host/InputFiles.h"
+#include "../base/InputFiles.h"
+#include "../base/OutputFiles.h"
 #include "../host/LinesDrawn.h"
-#include "../host/OutputFiles.h"
 #include "../loader/Lifecycle.h"
 #include "CheckScene.h"
 #include "LoadCycles.h"
 #include "SeededWorlds.h"
+#include "Verdict.h"
 
 namespace testbed {
 

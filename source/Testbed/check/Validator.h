@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "../host/Journal.h"
-#include "../host/OpenFiles.h"
-#include "../host/Refusal.h"
+#include "../base/OpenFiles.h"
+#include "../base/Refusal.h"
 #include "../loader/Checks.h"
 #include "../loader/Lifecycle.h"
 #include "../loader/Module.h"

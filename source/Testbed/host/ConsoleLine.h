@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../../Orbwick/host/HostApi.h"
-#include "Refusal.h"
+#include "../base/Refusal.h"
 
 namespace testbed {
 

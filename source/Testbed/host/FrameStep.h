@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "Host.h"
-#include "Refusal.h"
+#include "../base/Refusal.h"
 
 namespace testbed {
 

@@ -87,7 +87,7 @@ void Host::RemoveRegistrations(int pluginId) {
     std::erase_if(commands_, [&](const Command& c) { return c.plugin == pluginId; });
     std::erase_if(drawables_, [&](const Drawable& d) { return d.plugin == pluginId; });
     std::erase_if(hooks_, [&](const Hook& h) { return h.plugin == pluginId; });
-    const HostLockGuard lock(queueLock_);
+    const LockGuard lock(queueLock_);
     std::erase_if(queue_, [&](const QueuedWork& q) { return q.plugin == pluginId; });
 }
 
@@ -125,7 +125,7 @@ MaybeRefused Host::ExecuteConsoleLine(std::string_view line) {
     const std::string& name = words->front();
 
     // A console command run from the page reaches variables from the UI side.
-    std::optional<HostLockGuard> variablesHeld(std::in_place, variables_.lock());
+    std::optional<LockGuard> variablesHeld(std::in_place, variables_.lock());
     if (Variable* variable = variables_.Find(name)) {
         if (words->size() == 1) {
             Print(variable->name + " = " + variable->text);
@@ -196,12 +196,12 @@ void Host::RegisterHookWithCaller(PluginContext& plugin, std::string_view eventN
 }
 
 void Host::QueueExecute(PluginContext& plugin, std::function<void(GameWrapper*)> callback) {
-    const HostLockGuard lock(queueLock_);
+    const LockGuard lock(queueLock_);
     queue_.push_back({plugin.id, std::move(callback)});
 }
 
 size_t Host::queuedWork() const {
-    const HostLockGuard lock(queueLock_);
+    const LockGuard lock(queueLock_);
     return queue_.size();
 }
 
@@ -211,7 +211,7 @@ void Host::RunQueuedWork() {
     // Work queued while this runs waits for the next tick.
     std::vector<QueuedWork> work;
     {
-        const HostLockGuard lock(queueLock_);
+        const LockGuard lock(queueLock_);
         if (queue_.empty()) return;
         work.swap(queue_);
     }
@@ -290,23 +290,23 @@ bool Host::AllowCanvasCall(HostOp op) {
 void Host::RecordViolation(Violation::Kind kind, HostOp op, int pluginId) {
     Violation violation{kind, op, CurrentSide(), pluginId, {}};
     if (const PluginContext* plugin = FindPlugin(pluginId)) violation.plugin = plugin->name;
-    const HostLockGuard lock(violationsLock_);
+    const LockGuard lock(violationsLock_);
     journal_.AddViolation(violation);
     violations_.push_back(std::move(violation));
 }
 
 std::vector<Violation> Host::Violations() const {
-    const HostLockGuard lock(violationsLock_);
+    const LockGuard lock(violationsLock_);
     return violations_;
 }
 
 size_t Host::ViolationCount() const {
-    const HostLockGuard lock(violationsLock_);
+    const LockGuard lock(violationsLock_);
     return violations_.size();
 }
 
 size_t Host::ViolationCountOf(int pluginId) const {
-    const HostLockGuard lock(violationsLock_);
+    const LockGuard lock(violationsLock_);
     return size_t(std::count_if(violations_.begin(), violations_.end(),
                                 [&](const Violation& v) { return v.pluginId == pluginId; }));
 }

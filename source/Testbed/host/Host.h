@@ -17,12 +17,12 @@
 #include "../../Orbwick/host/HostApi.h"
 #include "BallHit.h"
 #include "Camera.h"
+#include "../base/Lock.h"
+#include "../base/TimeSum.h"
 #include "HostClock.h"
-#include "HostLock.h"
+#include "HostRules.h"
 #include "Journal.h"
 #include "PluginFault.h"
-#include "HostRules.h"
-#include "TimeSum.h"
 #include "Variables.h"
 #include "World.h"
 
@@ -52,7 +52,7 @@ struct Registration {
     unsigned char permissions = 0;  // Command: who may run it, as the plug-in asked
 };
 
-std::string_view RegistrationKindName(Registration::Kind kind);
+HOST_API std::string_view RegistrationKindName(Registration::Kind kind);
 
 // Where the console's lines are shown as they are printed, one line each (a real host's
 // console window). Every line is also recorded in the journal, which is what logs read.
@@ -202,7 +202,7 @@ private:
     std::vector<Drawable> drawables_;
     std::vector<Hook> hooks_;
     // Execute is the one hand-over from the UI side to the game side: the queue is locked.
-    mutable HostLock queueLock_;
+    mutable Lock queueLock_;
     std::vector<QueuedWork> queue_;
 
     void RecordViolation(Violation::Kind kind, HostOp op, int pluginId);
@@ -214,7 +214,7 @@ private:
     std::vector<int> faultedIds_;
     int drawing_ = 0;  // drawable calls under way on the game tick
     // Violations may be recorded from either side's thread.
-    mutable HostLock violationsLock_;
+    mutable Lock violationsLock_;
     std::vector<Violation> violations_;
 };
 

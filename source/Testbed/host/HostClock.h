@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "../../Orbwick/host/HostApi.h"
-#include "TimeSum.h"
+#include "../base/TimeSum.h"
 
 namespace testbed {
 

@@ -112,7 +112,7 @@ std::string_view Journal::Text(std::string_view text) { return texts_.emplace_ba
 // --- other threads' entries ----------------------------------------------------------------
 
 void Journal::Post(JournalEntry entry, std::string_view name, std::string_view text) {
-    const HostLockGuard lock(inboxLock_);
+    const LockGuard lock(inboxLock_);
     inbox_.push_back({entry, std::string(name), std::string(text)});
     posted_.store(true, std::memory_order_release);
 }
@@ -122,7 +122,7 @@ void Journal::JoinPosted() {
         return;
     std::vector<Posted> posted;
     {
-        const HostLockGuard lock(inboxLock_);
+        const LockGuard lock(inboxLock_);
         posted.swap(inbox_);
         posted_.store(false, std::memory_order_relaxed);
     }

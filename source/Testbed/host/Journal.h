@@ -21,7 +21,7 @@
 #include "../../Orbwick/host/Vector.h"
 #include "BallHit.h"
 #include "HostClock.h"
-#include "HostLock.h"
+#include "../base/Lock.h"
 #include "HostRules.h"
 
 namespace testbed {
@@ -212,7 +212,7 @@ private:
     int frame_ = 0;
     int hits_ = 0;
     bool callLogging_ = false;
-    HostLock inboxLock_;
+    Lock inboxLock_;
     std::vector<Posted> inbox_;                    // other threads' entries, not joined yet
     std::atomic<bool> posted_{false};
 };

@@ -10,7 +10,7 @@
 
 namespace testbed {
 
-struct PluginFault {
+struct HOST_API PluginFault {
     std::string plugin;      // the plug-in's name as loaded
     std::string entryPoint;  // "onLoad", "a drawable", "a hook of 'EVENT'", ...
     std::string exception;   // the thrown type, demangled ("std::runtime_error")

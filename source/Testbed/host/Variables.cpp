@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Numbers.h"
+#include "../base/Numbers.h"
 
 namespace testbed {
 

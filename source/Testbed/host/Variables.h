@@ -9,9 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "../../Orbwick/host/HostApi.h"
 #include "../../Orbwick/host/Vector.h"
-#include "HostLock.h"
-#include "Refusal.h"
+#include "../base/Lock.h"
+#include "../base/Refusal.h"
 
 namespace testbed {
 
@@ -56,7 +57,7 @@ struct Variable {
 // variable's bounds (empty when it was stored as given), or why it was refused.
 using StoreResult = Checked<std::string>;
 
-class VariableManager {
+class HOST_API VariableManager {
 public:
     // Creates the variable, or returns the existing one unchanged (its value is kept).
     Variable& Register(std::string_view name, std::string_view defaultText,
@@ -82,7 +83,7 @@ public:
 
     // Held around every use that may come from the UI side (the variable manager's wrappers,
     // console lines that set a variable): the page and the game both read and write values.
-    HostLock& lock() { return lock_; }
+    Lock& lock() { return lock_; }
 
     static std::optional<LinearColor> ParseColor(std::string_view text);
     static std::string FormatColor(LinearColor color);
@@ -95,7 +96,7 @@ private:
     };
     std::unordered_map<std::string, std::unique_ptr<Variable>, NameHash, std::equal_to<>> byName_;
     std::vector<Variable*> order_;
-    HostLock lock_;
+    Lock lock_;
 };
 
 }  // namespace testbed

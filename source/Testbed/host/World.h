@@ -14,14 +14,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "../../Orbwick/host/HostApi.h"
 #include "../../Orbwick/host/Vector.h"
-#include "Refusal.h"
+#include "../base/Refusal.h"
 
 namespace testbed {
 
 enum class GameState { MainMenu, OfflineGame, OnlineGame };
 
-std::string_view GameStateName(GameState state);
+HOST_API std::string_view GameStateName(GameState state);
 
 enum class ActorKind { Server, Ball, Car };
 
@@ -43,7 +44,7 @@ struct Actor {
     bool wheelsOnGround = true;  // cars
 };
 
-class World {
+class HOST_API World {
 public:
     static constexpr float kBallRadius = 92.75f;
     static constexpr const char* kLocalCarName = "local";

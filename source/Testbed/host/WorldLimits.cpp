@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "Numbers.h"
+#include "../base/Numbers.h"
 
 namespace testbed {
 

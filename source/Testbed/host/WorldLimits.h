@@ -8,7 +8,8 @@
 
 #include <string_view>
 
-#include "Refusal.h"
+#include "../../Orbwick/host/HostApi.h"
+#include "../base/Refusal.h"
 #include "World.h"
 
 namespace testbed {
@@ -20,14 +21,14 @@ inline constexpr float kFastestSpeed = 100'000.0f;
 
 // Refused, naming `what` ("ball place", "a trace's ball location") and the bound, when a
 // coordinate lies beyond the bounds.
-MaybeRefused CheckPosition(const Vector& position, std::string_view what);
+HOST_API MaybeRefused CheckPosition(const Vector& position, std::string_view what);
 // Refused, naming `what` and the bound, when the velocity is faster than the bound.
-MaybeRefused CheckVelocity(const Vector& velocity, std::string_view what);
+HOST_API MaybeRefused CheckVelocity(const Vector& velocity, std::string_view what);
 // A speed worked out elsewhere (a path's, between two keys), held to the same bound.
-MaybeRefused CheckSpeed(double unitsPerSecond, std::string_view what);
+HOST_API MaybeRefused CheckSpeed(double unitsPerSecond, std::string_view what);
 
 // The position moved back inside the bounds along each axis that left them, and the velocity
 // with its outward part taken away there: the edge of the world stops a body.
-void KeepInside(Vector& position, Vector& velocity);
+HOST_API void KeepInside(Vector& position, Vector& velocity);
 
 }  // namespace testbed

@@ -15,7 +15,7 @@
 #include "../../Orbwick/host/Clock.h"
 #include "../../Orbwick/host/GameWrapper.h"
 #include "Host.h"
-#include "Numbers.h"
+#include "../base/Numbers.h"
 
 using testbed::ActorKind;
 using testbed::Host;

@@ -1,17 +1,16 @@
-// Named checks of one plug-in library, as a plug-in validator reports them: every check
+// Named checks of one plug-in library, as a plug-in validator records them: every check
 // has a name, passes with a detail (or with a warning), fails with a reason or is skipped
-// because the user left it out, and one verdict closes the run. Warnings never change the
-// verdict; a skipped check is never counted as passed.
+// because the user left it out. The lifecycle records its checks here; the verdict and the
+// report that close a run are the validator's (check/Verdict.h).
 #pragma once
 
-#include <cstdio>
 #include <chrono>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "../host/Refusal.h"
+#include "../base/Refusal.h"
 
 namespace testbed {
 
@@ -79,17 +78,5 @@ private:
     std::set<std::string> skipped_;
     std::vector<CheckResult> results_;
 };
-
-// "  [pass] frame         drew 42 lines ... (0.4 ms)", "  [warn] symbols       exports 946
-// symbols ... (1.2 ms)", "  [skip] settings      left out by --skip" or "  [FAIL] api-version
-// the record speaks ... (0.0 ms)"
-void PrintCheck(std::FILE* out, const CheckResult& result);
-// "verdict: PASS - LIBRARY: all 14 checks passed" (with ", 1 with a warning: symbols" when
-// some warned, "; 2 skipped: frame, settings" when some were left out) or "verdict: FAIL - LIBRARY: CHECK: REASON"; returns the exit status that goes
-// with it: 0 or 1.
-int PrintVerdict(std::FILE* out, const std::string& library, const CheckList& checks);
-// The same run as JSON: {"library":…,"verdict":"pass"|"fail","warnings":N,
-// "skipped":N,"checks":[{"name":…,"passed":…,"warning":…,"skipped":…,"ms":…,"detail":…}]}.
-std::string JsonReport(const std::string& library, const CheckList& checks);
 
 }  // namespace testbed

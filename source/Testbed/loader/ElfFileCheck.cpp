@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../host/InputFiles.h"
+#include "../base/InputFiles.h"
 
 namespace testbed {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "../host/Refusal.h"
+#include "../base/Refusal.h"
 #include "Checks.h"
 
 namespace testbed {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../host/Refusal.h"
+#include "../base/Refusal.h"
 
 namespace testbed {
 

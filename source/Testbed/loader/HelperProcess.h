@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../host/Refusal.h"
+#include "../base/Refusal.h"
 
 namespace testbed {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "../host/Refusal.h"
+#include "../base/Refusal.h"
 #include "Checks.h"
 
 namespace testbed {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "../host/Refusal.h"
+#include "../base/Refusal.h"
 #include "Checks.h"
 #include "RecordCheck.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../host/Host.h"
-#include "../host/Refusal.h"
+#include "../base/Refusal.h"
 #include "Lifecycle.h"
 
 namespace testbed {

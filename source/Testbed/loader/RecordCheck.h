@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../../Orbwick/host/PluginRecord.h"
-#include "../host/Refusal.h"
+#include "../base/Refusal.h"
 #include "Checks.h"
 
 namespace testbed {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "../host/World.h"
-#include "../host/Refusal.h"
+#include "../base/Refusal.h"
 
 namespace testbed {
 

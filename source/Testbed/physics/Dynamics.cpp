@@ -6,7 +6,7 @@
 
 #include "../host/BallHit.h"
 #include "../host/Host.h"
-#include "../host/TimeSum.h"
+#include "../base/TimeSum.h"
 
 namespace testbed {
 

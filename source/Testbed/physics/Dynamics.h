@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "../base/Refusal.h"
 #include "../host/FrameStep.h"
-#include "../host/Refusal.h"
 #include "FrameMotion.h"
 #include "PhysicsWorld.h"
 #include "WorldTrace.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "../host/TimeSum.h"
+#include "../base/TimeSum.h"
 #include "../host/WorldLimits.h"
 #include "CarBody.h"
 #include "HitResponse.h"

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "../host/Refusal.h"
+#include "../base/Refusal.h"
 #include "../host/World.h"
 #include "CarPath.h"
 

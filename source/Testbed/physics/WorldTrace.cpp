@@ -11,10 +11,11 @@
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
-#include "../host/InputFiles.h"
-#include "../host/Numbers.h"
-#include "../host/OutputFiles.h"
-#include "../host/TimeSum.h"
+#include "../base/InputFiles.h"
+#include "../base/Json.h"
+#include "../base/Numbers.h"
+#include "../base/OutputFiles.h"
+#include "../base/TimeSum.h"
 #include "../host/WorldLimits.h"
 
 namespace testbed {
@@ -23,13 +24,12 @@ namespace testbed {
 
 namespace {
 
-// Floats as the draw log writes them (FormatFloat): the physics never makes non-finite numbers
-// from finite ones it can store, but a trace line stays JSON regardless.
-std::string Triple(float a, float b, float c) {
-    return "[" + FormatFloat(a) + "," + FormatFloat(b) + "," + FormatFloat(c) + "]";
-}
-std::string Triple(Vector v) { return Triple(v.X, v.Y, v.Z); }
-std::string Name(const std::string& text) { return nlohmann::json(text).dump(); }
+// Floats and names as every output of the testbed writes them (base/Json.h): the physics never
+// makes non-finite numbers from finite ones it can store, but a trace line stays JSON
+// regardless, and a car's name of any bytes stays valid UTF-8 (bad bytes as \ufffd).
+std::string Triple(float a, float b, float c) { return JsonFloats({a, b, c}); }
+std::string Triple(Vector v) { return JsonFloats({v.X, v.Y, v.Z}); }
+std::string Name(const std::string& text) { return JsonString(text); }
 
 }  // namespace
 

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "../host/OpenFiles.h"
-#include "../host/Refusal.h"
+#include "../base/OpenFiles.h"
+#include "../base/Refusal.h"
 #include "../host/World.h"
 #include "PhysicsWorld.h"
 
@@ -62,7 +62,7 @@ struct TraceFile {
     FileClaim claim;
 };
 
-// A whole trace file, read through the input gate (host/InputFiles.h: a regular file of at
+// A whole trace file, read through the input gate (base/InputFiles.h: a regular file of at
 // most 256 MiB; refused otherwise, of kind File); a line that does not parse, or whose time
 // goes backwards, refuses the file as "FILE:LINE: reason" (ParseTrace).
 Checked<TraceFile> ReadTrace(const std::string& path);
@@ -80,7 +80,7 @@ public:
     TraceRecorder(const TraceRecorder&) = delete;
     TraceRecorder& operator=(const TraceRecorder&) = delete;
 
-    // Opens through the output gate (host/OutputFiles.h): never over an input or another
+    // Opens through the output gate (base/OutputFiles.h): never over an input or another
     // output of the run; a refusal is of kind File.
     MaybeRefused Open(const std::string& path);
     bool open() const { return fd_ >= 0; }

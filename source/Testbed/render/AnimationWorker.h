@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "../host/Refusal.h"
+#include "../base/Refusal.h"
 #include "WebpAnimation.h"
 
 namespace testbed {

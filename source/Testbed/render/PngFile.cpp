@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "../host/OutputFiles.h"
+#include "../base/OutputFiles.h"
 #include "RenderError.h"
 
 namespace testbed {

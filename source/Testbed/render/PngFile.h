@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "../host/Refusal.h"
+#include "../base/Refusal.h"
 #include "Image.h"
 
 namespace testbed {
@@ -28,7 +28,7 @@ std::vector<std::uint8_t> EncodePng(const Image& image, PngSettings settings = {
 // the path and the reason: "cannot write PNG 'out/frame.png': No such file or directory".
 MaybeRefused WritePng(const Image& image, const std::filesystem::path& path, PngSettings settings = {});
 
-// Writes bytes to a file, replacing it, through the output gate (host/OutputFiles.h): never
+// Writes bytes to a file, replacing it, through the output gate (base/OutputFiles.h): never
 // over an input or another output of the run; `what` names the kind of file in the refusal.
 MaybeRefused WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, const char* what);
 

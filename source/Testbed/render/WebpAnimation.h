@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "../host/Refusal.h"
+#include "../base/Refusal.h"
 #include "Image.h"
 
 namespace testbed {

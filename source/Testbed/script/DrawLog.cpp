@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../host/OutputFiles.h"
+#include "../base/OutputFiles.h"
 #include "../host/Variables.h"
 
 namespace testbed {
@@ -25,73 +25,6 @@ constexpr size_t kBatchBytes = 64 * 1024;
 }  // namespace
 
 // [SECTION] text
-
-namespace {
-// Length of the well-formed UTF-8 sequence at the start of `s`, or 0 when its first byte
-// does not start one (a stray continuation byte, a cut sequence, an overlong form, a
-// surrogate, or a code point past U+10FFFF).
-size_t Utf8SequenceLength(std::string_view s) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char b0 = byte(0);
-    if (b0 < 0x80) return 1;
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3;
-        if (b0 == 0xE0) low = 0xA0;   // no overlong forms
-        if (b0 == 0xED) high = 0x9F;  // no surrogates
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4;
-        if (b0 == 0xF0) low = 0x90;   // no overlong forms
-        if (b0 == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-    } else {
-        return 0;
-    }
-    if (s.size() < length) return 0;
-    if (byte(1) < low || byte(1) > high) return 0;
-    for (size_t i = 2; i < length; ++i)
-        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-    return length;
-}
-}  // namespace
-
-std::string JsonString(std::string_view text) {
-    std::string out = "\"";
-    out.reserve(text.size() + 2);
-    for (size_t i = 0; i < text.size();) {
-        const char c = text[i];
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            const size_t length = Utf8SequenceLength(text.substr(i));
-            if (length == 0) {
-                out += "\\ufffd";
-                ++i;
-            } else {
-                out.append(text.substr(i, length));
-                i += length;
-            }
-            continue;
-        }
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    out += escaped;
-                } else {
-                    out += c;
-                }
-        }
-        ++i;
-    }
-    return out + "\"";
-}
 
 std::string HostCallValue(const JournalValue& value) {
     switch (value.kind) {
@@ -116,33 +49,9 @@ void AppendInteger(std::string& out, int64_t value) {
     (void)error;
     out.append(buffer, end);
 }
-void AppendPair(std::string& out, Vector2F v) {
-    out += '[';
-    out += FormatFloat(v.X);
-    out += ',';
-    out += FormatFloat(v.Y);
-    out += ']';
-}
-void AppendTriple(std::string& out, Vector v) {
-    out += '[';
-    out += FormatFloat(v.X);
-    out += ',';
-    out += FormatFloat(v.Y);
-    out += ',';
-    out += FormatFloat(v.Z);
-    out += ']';
-}
-void AppendColor(std::string& out, LinearColor c) {
-    out += '[';
-    out += FormatFloat(c.R);
-    out += ',';
-    out += FormatFloat(c.G);
-    out += ',';
-    out += FormatFloat(c.B);
-    out += ',';
-    out += FormatFloat(c.A);
-    out += ']';
-}
+void AppendPair(std::string& out, Vector2F v) { AppendJsonFloats(out, {v.X, v.Y}); }
+void AppendTriple(std::string& out, Vector v) { AppendJsonFloats(out, {v.X, v.Y, v.Z}); }
+void AppendColor(std::string& out, LinearColor c) { AppendJsonFloats(out, {c.R, c.G, c.B, c.A}); }
 }  // namespace
 
 void DrawLogWriter::Prefix(int frame, int64_t clockNs) {
@@ -177,10 +86,10 @@ void DrawLogWriter::Write(const JournalEntry& e) {
         case JournalEntry::Kind::Hit: AppendHit(e); break;
         case JournalEntry::Kind::Console:
             pending_ += "\"console\":";
-            pending_ += JsonString(e.text);
+            AppendJsonString(pending_, e.text);
             break;
         case JournalEntry::Kind::Testbed:
-            pending_ += JsonString(e.name);
+            AppendJsonString(pending_, e.name);
             pending_ += ':';
             pending_ += e.text;
             break;
@@ -200,31 +109,31 @@ void DrawLogWriter::Write(const JournalEntry& e) {
             pending_ += ",\"to\":";
             AppendPair(pending_, e.to);
             pending_ += ",\"width\":";
-            pending_ += FormatFloat(e.width);
+            AppendJsonFloat(pending_, e.width);
             break;
         case JournalEntry::Kind::HostCall: {
             pending_ += "\"host\":";
-            pending_ += JsonString(e.operation);
+            AppendJsonString(pending_, e.operation);
             if (!e.name.empty()) {
                 pending_ += ",\"name\":";
-                pending_ += JsonString(e.name);
+                AppendJsonString(pending_, e.name);
             }
             const std::string value = HostCallValue(e.value);
             if (!value.empty()) {
                 pending_ += ",\"value\":";
-                pending_ += JsonString(value);
+                AppendJsonString(pending_, value);
             }
             break;
         }
         case JournalEntry::Kind::Violation:
             pending_ += "\"violation\":";
-            pending_ += JsonString(e.operation);
+            AppendJsonString(pending_, e.operation);
             pending_ += ",\"rule\":";
-            pending_ += JsonString(ViolationKindName(e.rule));
+            AppendJsonString(pending_, ViolationKindName(e.rule));
             pending_ += ",\"side\":";
-            pending_ += JsonString(SideName(e.side));
+            AppendJsonString(pending_, SideName(e.side));
             pending_ += ",\"plugin\":";
-            pending_ += JsonString(e.name);
+            AppendJsonString(pending_, e.name);
             break;
     }
     EndRecord();
@@ -234,7 +143,7 @@ void DrawLogWriter::Write(const JournalEntry& e) {
 // ball address, and whether the world's own play fired it.
 void DrawLogWriter::AppendHit(const JournalEntry& e) {
     pending_ += "\"hit\":{\"car\":";
-    pending_ += JsonString(e.name);
+    AppendJsonString(pending_, e.name);
     if (e.hit.sentBlock) {
         pending_ += ",\"contact\":";
         AppendTriple(pending_, e.hit.contact);

@@ -3,10 +3,12 @@
 // refused calls — in the order they happened, each with the frame and clock it was recorded at.
 //
 // Records are formatted here and nowhere else: the host's journal keeps plain values, and
-// a run without a log formats nothing. A float is written as the shortest text that reads
-// back to the same 32-bit float, a non-finite one as the JSON string "NaN", "Infinity" or
-// "-Infinity" (FormatFloat, host/Numbers.h). On a file descriptor the writer holds whole records
-// and hands them over in batches of whole records (at every frame's start, whenever a batch
+// a run without a log formats nothing. Strings and floats are written by the testbed's one
+// JSON writer (base/Json.h): bytes that are not well-formed UTF-8 become the escape \ufffd,
+// so the log stays valid JSON whatever a script or a library hands it; a float is the shortest
+// text that reads back to the same 32-bit float, a non-finite one the string "NaN",
+// "Infinity" or "-Infinity". On a file descriptor the writer holds whole records and hands
+// them over in batches of whole records (at every frame's start, whenever a batch
 // grows large, and on Flush), so a log cut short by a failed write still ends with a whole
 // record; a stream gets each record whole as it is finished, and is flushed at every
 // frame's start and on Flush. Every write is checked; the first failure is kept, nothing more is written, and
@@ -19,17 +21,14 @@
 #include <string>
 #include <string_view>
 
+#include "../base/Json.h"
+#include "../base/Numbers.h"
+#include "../base/OpenFiles.h"
+#include "../base/Refusal.h"
 #include "../host/Journal.h"
-#include "../host/Numbers.h"
-#include "../host/OpenFiles.h"
-#include "../host/Refusal.h"
 
 namespace testbed {
 
-// A JSON string literal, quotes included. Bytes that are not part of well-formed UTF-8
-// each become the escape \ufffd (the replacement character), so the log stays valid JSON
-// whatever a script or a library hands it.
-std::string JsonString(std::string_view text);
 // The text of the value a host call wrote ("" when it wrote none), as the log shows it.
 std::string HostCallValue(const JournalValue& value);
 
@@ -46,7 +45,7 @@ public:
     DrawLogWriter& operator=(const DrawLogWriter&) = delete;
 
     // Opens (creating or emptying) a log file, or takes standard output for "-", through the
-    // output gate (host/OutputFiles.h): never over an input or another output of the run.
+    // output gate (base/OutputFiles.h): never over an input or another output of the run.
     static Checked<std::unique_ptr<DrawLogWriter>> Open(const std::string& path);
 
     // One record per entry: {"frame":..,"clock_ns":..,...}. A testbed record is written

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "../host/Numbers.h"
+#include "../base/Numbers.h"
 #include "../physics/CarPath.h"
 #include "../physics/WorldTrace.h"
 #include "CommandWords.h"

@@ -1,7 +1,7 @@
 // The plug-in family: loading, unloading and listing plug-ins, and taking variables off the host.
 #include "CommandFamilies.h"
 #include "CommandWords.h"
-#include "../host/InputFiles.h"
+#include "../base/InputFiles.h"
 #include "DrawLog.h"
 
 namespace testbed {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "../host/Numbers.h"
-#include "../host/Refusal.h"
+#include "../base/Numbers.h"
+#include "../base/Refusal.h"
 #include "FrameTask.h"
 #include "Session.h"
 

@@ -11,7 +11,7 @@
 
 #include <optional>
 
-#include "../host/Refusal.h"
+#include "../base/Refusal.h"
 #include "FrameTask.h"
 #include "Script.h"
 #include "Session.h"

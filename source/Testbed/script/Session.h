@@ -12,7 +12,7 @@
 
 #include "../host/FrameStep.h"
 #include "../host/Host.h"
-#include "../host/Refusal.h"
+#include "../base/Refusal.h"
 #include "../loader/PluginLoader.h"
 #include "../physics/Dynamics.h"
 #include "DrawLog.h"

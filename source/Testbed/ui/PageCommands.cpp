@@ -1,6 +1,7 @@
 // Script commands that work a plug-in's settings page through real input.
 #include "PageCommands.h"
 
+#include "../base/Json.h"
 #include "../script/CommandWords.h"
 
 namespace testbed::ui {

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "Testbed/host/Numbers.h"
+#include "Testbed/base/Numbers.h"
 
 namespace testbed::ui {
 

@@ -16,7 +16,7 @@
 
 #include "GlyphText.h"
 #include "PageText.h"
-#include "Testbed/host/Numbers.h"
+#include "Testbed/base/Numbers.h"
 
 namespace testbed::ui {
 

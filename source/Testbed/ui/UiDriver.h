@@ -30,7 +30,7 @@
 
 #include "PageText.h"
 #include "SettingsHost.h"
-#include "Testbed/host/Refusal.h"
+#include "Testbed/base/Refusal.h"
 #include "Testbed/script/FrameTask.h"
 #include "UiHost.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "../host/InputFiles.h"
+#include "../base/InputFiles.h"
 
 namespace testbed {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../host/Journal.h"
-#include "../host/Refusal.h"
+#include "../base/Refusal.h"
 
 namespace testbed {
 
@@ -19,7 +19,7 @@ struct ReferenceCall {
 
 // Reads a reference file: one call per line in the form above; '#' starts a comment line.
 // A bad line is refused with its number and why; a file that is no regular file, or larger
-// than 256 MiB, is refused by name (host/InputFiles.h).
+// than 256 MiB, is refused by name (base/InputFiles.h).
 Checked<std::vector<ReferenceCall>> ReadReferenceCalls(const std::string& path);
 
 struct DrawComparison {

@@ -14,6 +14,7 @@
 
 #include "../check/CheckCatalog.h"
 #include "../check/Validator.h"
+#include "../check/Verdict.h"
 #include "DrawComparison.h"
 #include "PeModule.h"
 

@@ -33,7 +33,7 @@ int OpenNew(const std::string& path) {
 bool Empty(int fd) { return _chsize_s(fd, 0) == 0; }
 void Block(int) {}
 long long WriteSome(int fd, const char* bytes, size_t size) { return _write(fd, bytes, unsigned(size)); }
-int CloseFile(int fd) { return _close(fd); }
+int CloseOutput(int fd) { return _close(fd); }
 int StandardOutput() { return _fileno(stdout); }
 #else
 // O_NONBLOCK: a FIFO that no one reads fails at once (ENXIO) instead of blocking the open.
@@ -48,7 +48,7 @@ void Block(int fd) {
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 long long WriteSome(int fd, const char* bytes, size_t size) { return write(fd, bytes, size); }
-int CloseFile(int fd) { return close(fd); }
+int CloseOutput(int fd) { return close(fd); }
 int StandardOutput() { return STDOUT_FILENO; }
 #endif
 
@@ -93,12 +93,12 @@ Checked<OpenedOutput> OpenOutputFile(const std::string& path, const std::string&
     OpenedOutput output{fd, {}};
     if (const std::optional<FileIdentity> identity = RegularFileIdentity(fd)) {
         if (std::optional<std::string> clash = Clash(*identity)) {
-            CloseFile(fd);
+            CloseOutput(fd);
             return CannotWrite(path, noun, "it is " + *clash);
         }
         if (!Empty(fd)) {
             const int error = errno;
-            CloseFile(fd);
+            CloseOutput(fd);
             return CannotWrite(path, noun, std::strerror(error));
         }
         output.claim = ClaimFile(*identity, noun + " '" + path + "' being written");
@@ -119,7 +119,7 @@ MaybeRefused WriteOutputFile(const std::string& path, std::string_view bytes, co
     if (!output) return output.refusal();
     MaybeRefused failed = WriteAll(output->fd, bytes, path, noun);
     // A full disk may show only at the close.
-    if (CloseFile(output->fd) != 0 && !failed) failed = CannotWrite(path, noun, std::strerror(errno));
+    if (CloseOutput(output->fd) != 0 && !failed) failed = CannotWrite(path, noun, std::strerror(errno));
     return failed;
 }
 
@@ -143,7 +143,7 @@ MaybeRefused RemoveOldOutput(const std::string& path, const std::string& noun) {
     // cannot), and writes nothing.
     Checked<OpenedOutput> output = OpenOutputFile(path, noun);
     if (!output) return output.refusal();
-    CloseFile(output->fd);
+    CloseOutput(output->fd);
     return std::nullopt;
 }
 
@@ -166,7 +166,7 @@ MaybeRefused ReplaceOutputFile(const std::string& path, std::string_view bytes, 
     const int fd = OpenNew(temporary);
     if (fd < 0) return CannotWrite(path, noun, std::strerror(errno));
     MaybeRefused failed = WriteAll(fd, bytes, path, noun);
-    if (CloseFile(fd) != 0 && !failed) failed = CannotWrite(path, noun, std::strerror(errno));
+    if (CloseOutput(fd) != 0 && !failed) failed = CannotWrite(path, noun, std::strerror(errno));
     if (!failed) {
         fs::rename(temporary, path, error);
         if (error) failed = CannotWrite(path, noun, error.message());

@@ -199,8 +199,4 @@ std::string FloatText(float value) {
     return std::string(buffer, end);
 }
 
-std::string FormatFloat(float value) {
-    return std::isfinite(value) ? FloatText(value) : "\"" + FloatText(value) + "\"";
-}
-
 }  // namespace testbed

@@ -16,7 +16,7 @@
 #include <windows.h>
 #endif
 
-#include "HostLock.h"
+#include "Lock.h"
 
 namespace testbed {
 
@@ -29,7 +29,7 @@ struct Claim {
 
 // The claims of the whole process: a run's inputs and outputs, whichever thread opened them.
 struct Claims {
-    HostLock lock;
+    Lock lock;
     std::list<Claim> list;
 };
 
@@ -108,7 +108,7 @@ FileClaim ClaimFile(const FileIdentity& identity, std::string role) {
     Claims& claims = AllClaims();
     std::list<Claim>::iterator entry;
     {
-        HostLockGuard hold(claims.lock);
+        LockGuard hold(claims.lock);
         entry = claims.list.insert(claims.list.end(), Claim{identity, std::move(role)});
     }
     // The last copy of the claim takes its entry off the list.
@@ -118,7 +118,7 @@ FileClaim ClaimFile(const FileIdentity& identity, std::string role) {
         Token& operator=(const Token&) = delete;
         ~Token() {
             Claims& all = AllClaims();
-            HostLockGuard hold(all.lock);
+            LockGuard hold(all.lock);
             all.list.erase(entry);
         }
         std::list<Claim>::iterator entry;
@@ -130,7 +130,7 @@ FileClaim ClaimFile(const FileIdentity& identity, std::string role) {
 
 std::optional<std::string> ClaimOf(const FileIdentity& identity) {
     Claims& claims = AllClaims();
-    HostLockGuard hold(claims.lock);
+    LockGuard hold(claims.lock);
     for (const Claim& claim : claims.list)
         if (claim.identity == identity) return claim.role;
     return std::nullopt;

@@ -48,15 +48,13 @@ Checked<uint64_t> ParseAddress(std::string_view text);
 // the nearest end of the range, so no value ever reaches an undefined conversion.
 int SaturatingInt(float value);
 
-// Writing floats: the console's texts, the draw log and world traces all go through these two,
-// so a float reads the same wherever the testbed shows it.
+// Writing floats: the console's texts, the draw log and world traces all write a float as
+// this text (JSON values through base/Json.h), so a float reads the same wherever the testbed
+// shows it.
 //
 // The shortest decimal text that reads back (by ParseFloat, or any correct reader) to the very
 // same 32-bit float: "0.1", "-0", "1e-45", "3.4028235e+38". Non-finite values, which no reader
 // of ours accepts, are named "NaN", "Infinity" and "-Infinity" (every NaN alike).
 std::string FloatText(float value);
-// FloatText as a JSON value: a number, or, for a non-finite value, its name as a JSON string
-// ("\"NaN\"", "\"Infinity\"", "\"-Infinity\""), since JSON has no such numbers.
-std::string FormatFloat(float value);
 
 }  // namespace testbed
