@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "Testbed/app/FrameCapture.h"
-#include "Testbed/app/StatusPanel.h"
+#include "Testbed/window/StatusPanel.h"
 #include "Testbed/app/Workbench.h"
 #include "Testbed/render/GlApi.h"
 #include "Testbed/render/HeadlessTarget.h"

@@ -8,7 +8,7 @@
 
 #include "../host/Refusal.h"
 #include "FrameCapture.h"
-#include "StatusPanel.h"
+#include "../window/StatusPanel.h"
 #include "Workbench.h"
 
 namespace testbed {

@@ -33,14 +33,14 @@
 #include "../script/ExitGuard.h"
 #include "../script/ScriptRun.h"
 #include "FramePacing.h"
-#include "FrameCapture.h"
+#include "../app/FrameCapture.h"
 #include "PausedRedraw.h"
 #include "PictureBuffer.h"
 #include "StatusPanel.h"
 #include "WindowConsole.h"
 #include "WindowControls.h"
 #include "WindowUi.h"
-#include "Workbench.h"
+#include "../app/Workbench.h"
 
 namespace testbed {
 
