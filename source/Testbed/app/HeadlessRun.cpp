@@ -17,7 +17,7 @@
 #include "Progress.h"
 #include "RenderRun.h"
 #include "ScriptFile.h"
-#include "Workbench.h"
+#include "../ui/SessionWithPage.h"
 
 namespace testbed {
 
@@ -34,18 +34,18 @@ int RunHeadless(const RunOptions& options, const std::string& scriptText) {
     // Declared before the session, which may still write while it unloads.
     std::unique_ptr<DrawLogWriter> log;
 
-    Workbench bench(options.session);
-    Session& session = bench.session();
+    ui::SessionWithPage assembled(options.session);
+    Session& session = assembled.session();
     if (!options.renderDir.empty()) {
         // Asked before the lines are parsed, so a picture size the renderer cannot make is
         // refused with its line before the first frame.
         try {
-            bench.SetLargestPicture(LargestHeadlessPictureSide());
+            assembled.SetLargestPicture(LargestHeadlessPictureSide());
         } catch (const RenderError& e) {
             return Fail(Refuse({}, std::string("cannot render: ") + e.what(), RefusalKind::File));
         }
     }
-    const Checked<Script> script = bench.Parse(scriptText);
+    const Checked<Script> script = assembled.Parse(scriptText);
     if (!script) return ReportBadScript(options.scriptPath, script.refusal());
     // Opened once the script is parsed: the traces its lines play are claimed by then, so the
     // log cannot empty one of them.
@@ -65,7 +65,7 @@ int RunHeadless(const RunOptions& options, const std::string& scriptText) {
         CaptureOptions capture = options.capture;
         capture.folder = options.renderDir;
         capture.progress = isatty(STDERR_FILENO);
-        Checked<std::unique_ptr<RenderRun>> started = RenderRun::Start(bench, *script, capture);
+        Checked<std::unique_ptr<RenderRun>> started = RenderRun::Start(assembled, *script, capture);
         if (!started) return Fail(started.refusal());
         pictures = std::move(*started);
     }

@@ -14,7 +14,7 @@
 #include "../render/HeadlessTarget.h"
 #include "../render/RenderError.h"
 #include "ScriptFile.h"
-#include "Workbench.h"
+#include "../ui/SessionWithPage.h"
 
 namespace testbed {
 
@@ -52,7 +52,7 @@ int RunInWindow(const RunOptions& options, const std::string& scriptText) {
 
     // Every line is checked before the window opens; the window parses anew for each run.
     {
-        Workbench check(options.session);
+        ui::SessionWithPage check(options.session);
         // The window's pictures are made by the same OpenGL as headless ones here. Without
         // headless OpenGL the window may still open: its own failure is then the one to report.
         try {

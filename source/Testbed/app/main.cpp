@@ -22,7 +22,7 @@
 #include "RunOptions.h"
 #include "ScriptFile.h"
 #include "WindowRun.h"
-#include "Workbench.h"
+#include "../ui/SessionWithPage.h"
 
 namespace {
 
@@ -112,8 +112,8 @@ public:
 };
 
 int ListCommands(const testbed::SessionOptions& options) {
-    testbed::Workbench bench(options);
-    for (const auto& c : bench.language().commands()) std::printf("%s\n    %s\n", c.usage.c_str(), c.help.c_str());
+    testbed::ui::SessionWithPage assembled(options);
+    for (const auto& c : assembled.language().commands()) std::printf("%s\n    %s\n", c.usage.c_str(), c.help.c_str());
     std::printf("NAME [VALUE...]\n    any other line is a host console line: a variable (print or set) or a command\n");
     return 0;
 }

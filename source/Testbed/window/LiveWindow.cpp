@@ -40,7 +40,7 @@
 #include "WindowConsole.h"
 #include "WindowControls.h"
 #include "WindowUi.h"
-#include "../app/Workbench.h"
+#include "../ui/SessionWithPage.h"
 
 namespace testbed {
 
@@ -292,10 +292,10 @@ bool LiveWindow::PlayOnce() {
     // The settings page runs on a UI thread of its own here, as in a real host.
     SessionOptions sessionOptions = options_.session;
     sessionOptions.uiThread = true;
-    Workbench bench(sessionOptions);
-    Session& session = bench.session();
-    ui::SessionPage& page = bench.page();
-    const Checked<Script> script = bench.Parse(options_.scriptText);
+    ui::SessionWithPage assembled(sessionOptions);
+    Session& session = assembled.session();
+    ui::SessionPage& page = assembled.page();
+    const Checked<Script> script = assembled.Parse(options_.scriptText);
     if (!script) {  // checked before the window opened; a file cannot change under a string
         std::fprintf(stderr, "testbed: %s\n", script.refusal().why.c_str());
         lastRunRefused_ = true;

@@ -1,5 +1,6 @@
-// A workbench: a session assembled with its settings-page host and its command language —
-// the one place where the program, the live window, the benchmarks and the tests build one.
+// A session with its page: a session assembled with its settings-page host and its command
+// language — the one place where the program, the live window, the benchmarks and the tests
+// build one.
 #pragma once
 
 #include <string_view>
@@ -7,18 +8,18 @@
 #include "../script/Script.h"
 #include "../script/ScriptRun.h"
 #include "../script/Session.h"
-#include "../ui/PageCommands.h"
+#include "PageCommands.h"
 
-namespace testbed {
+namespace testbed::ui {
 
-class Workbench {
+class SessionWithPage {
 public:
-    explicit Workbench(SessionOptions options);
-    Workbench(const Workbench&) = delete;
-    Workbench& operator=(const Workbench&) = delete;
+    explicit SessionWithPage(SessionOptions options);
+    SessionWithPage(const SessionWithPage&) = delete;
+    SessionWithPage& operator=(const SessionWithPage&) = delete;
 
     Session& session() { return session_; }
-    ui::SessionPage& page() { return page_; }
+    SessionPage& page() { return page_; }
     const ScriptLanguage& language() const { return language_; }
 
     // For a run that makes pictures: see ScriptLanguage::SetLargestPicture.
@@ -29,8 +30,8 @@ public:
 
 private:
     Session session_;
-    ui::SessionPage page_{session_};  // after the session: it lets go of the page first
+    SessionPage page_{session_};  // after the session: it lets go of the page first
     ScriptLanguage language_;
 };
 
-}  // namespace testbed
+}  // namespace testbed::ui
