@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "../script/DrawLog.h"
 #include "../script/Script.h"
 #include "../script/ScriptRun.h"
 #include "../script/Session.h"
@@ -25,8 +26,17 @@ public:
     // For a run that makes pictures: see ScriptLanguage::SetLargestPicture.
     void SetLargestPicture(int side) { language_.SetLargestPicture(side); }
 
-    // Every line checked against this workbench's commands, the page family included.
+    // Every line checked against these commands, the page family included.
     Checked<Script> Parse(std::string_view text) const { return Script::Parse(text, language_); }
+
+    // A front end's run, set up and ended the same way by the headless run and by every run
+    // of the live window. Before the first line: the draw log the program opened (null for
+    // none) and whether the plug-ins' host calls are logged from the first line on.
+    void StartRun(DrawLogWriter* log, bool callLogging);
+    // After the last line: every kind of call the host refused because a plug-in broke its
+    // rules, said once with its count ("testbed: violation, ..."). Refused (kind Check, exit
+    // 1) when there was any: "the host refused N call(s) that broke its rules".
+    MaybeRefused EndRun();
 
 private:
     Session session_;
