@@ -136,7 +136,7 @@ const Image& SampleImage(int which = 0) {
 void EncodePngFrame(benchmark::State& state) {
     const Image& image = SampleImage();
     std::size_t size = 0;
-    for (auto _ : state) size = EncodePng(image).size();
+    for (auto _ : state) size = EncodePng(image)->size();
     state.counters["KiB"] = double(size) / 1024.0;
 }
 BENCHMARK(EncodePngFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
