@@ -62,6 +62,8 @@ private:
     enum class Stop { None, Restart, Quit };
 
     bool PlayOnce();  // true when a restart was asked for
+    void ResetForRun(Session& session, ui::SessionPage& page);
+    void StepUntilStopped(ScriptRun& run, Session& session);
     void NoteScriptState(const ScriptRun& run);
 
     void PresentFrame();
@@ -292,6 +294,35 @@ void LiveWindow::NoteScriptState(const ScriptRun& run) {
     console_.Add("line " + std::to_string(refusal_.line) + " refused: " + refusal_.why);
 }
 
+// The window's state for a new run: nothing of the last run's play, pacing or input carries over.
+void LiveWindow::ResetForRun(Session& session, ui::SessionPage& page) {
+    session_ = &session;
+    page_ = &page;
+    scriptState_ = ScriptState::Running;
+    stop_ = Stop::None;
+    lastRunRefused_.reset();
+    lastRunViolated_.reset();
+    pacer_.Reset();
+    play_ = PlayControl{};
+    settingsWanted_ = false;
+    input_.ForgetDrag();
+}
+
+// A frame at a time, each shown as it is drawn, until a restart or quit is asked for.
+void LiveWindow::StepUntilStopped(ScriptRun& run, Session& session) {
+    while (!stopping()) {
+        const int before = session.frame();
+        if (!run.done()) {
+            run.StepFrame();
+            NoteScriptState(run);
+        } else {
+            // After the last line the world goes on, frame after frame, until the window closes.
+            session.RunFrame(session.frameStep());
+        }
+        if (session.frame() != before) PresentFrame();
+    }
+}
+
 bool LiveWindow::PlayOnce() {
     // The settings page runs on a UI thread of its own here, as in a real host.
     SessionOptions sessionOptions = options_.session;
@@ -307,16 +338,7 @@ bool LiveWindow::PlayOnce() {
     }
     assembled.StartRun(options_.log, options_.callLogging);
 
-    session_ = &session;
-    page_ = &page;
-    scriptState_ = ScriptState::Running;
-    stop_ = Stop::None;
-    lastRunRefused_.reset();
-    lastRunViolated_.reset();
-    pacer_.Reset();
-    play_ = PlayControl{};
-    settingsWanted_ = false;
-    input_.ForgetDrag();
+    ResetForRun(session, page);
     // Leaves the UI backends before the page's context goes, however the run ends.
     struct Leave {
         LiveWindow& window;
@@ -339,17 +361,7 @@ bool LiveWindow::PlayOnce() {
     ScriptRun run(*script, session);
     run_ = &run;
     const ExitGuard exitGuard(session, run, options_.scriptPath);
-    while (!stopping()) {
-        const int before = session.frame();
-        if (!run.done()) {
-            run.StepFrame();
-            NoteScriptState(run);
-        } else {
-            // After the last line the world goes on, frame after frame, until the window closes.
-            session.RunFrame(session.frameStep());
-        }
-        if (session.frame() != before) PresentFrame();
-    }
+    StepUntilStopped(run, session);
     // Calls the host refused because a plug-in broke its rules fail the run, as in a script run.
     lastRunViolated_ = assembled.EndRun();
     return stop_ == Stop::Restart;
