@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "Testbed/app/RenderRun.h"
-#include "Testbed/app/Workbench.h"
+#include "Testbed/ui/SessionWithPage.h"
 #include "Testbed/script/ScriptRun.h"
 
 namespace {
@@ -23,14 +23,14 @@ void DefaultScenario(benchmark::State& state) {
     double framesDone = 0;
     for (auto _ : state) {
         std::filesystem::remove_all(folder);
-        testbed::Workbench bench(testbed::SessionOptions{ORBWICK_PLUGIN_DIR, false});
-        testbed::Session& session = bench.session();
-        auto script = bench.Parse(text.str());
+        testbed::ui::SessionWithPage assembled(testbed::SessionOptions{ORBWICK_PLUGIN_DIR, false});
+        testbed::Session& session = assembled.session();
+        auto script = assembled.Parse(text.str());
         if (!script) std::abort();
         testbed::CaptureOptions options;
         options.folder = folder;
         options.pngEvery = int(state.range(0));
-        auto pictures = testbed::RenderRun::Start(bench, *script, options);
+        auto pictures = testbed::RenderRun::Start(assembled, *script, options);
         if (!pictures) std::abort();
         testbed::ScriptRun run(*script, session);
         run.RunToEnd();

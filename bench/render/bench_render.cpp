@@ -14,8 +14,8 @@
 #include <sstream>
 
 #include "Testbed/app/FrameCapture.h"
-#include "Testbed/app/StatusPanel.h"
-#include "Testbed/app/Workbench.h"
+#include "Testbed/window/StatusPanel.h"
+#include "Testbed/ui/SessionWithPage.h"
 #include "Testbed/render/GlApi.h"
 #include "Testbed/render/HeadlessTarget.h"
 #include "Testbed/render/PngFile.h"
@@ -35,12 +35,12 @@ constexpr int kScenarioFrame = 100;
 // The default scenario run up to kScenarioFrame, with the picture and the status panel of
 // that frame kept, and the GL and ImGui state the demo has while it renders.
 struct Rig {
-    Rig() : bench(SessionOptions{ORBWICK_PLUGIN_DIR, false}), session(bench.session()), page(bench.page()),
+    Rig() : assembled(SessionOptions{ORBWICK_PLUGIN_DIR, false}), session(assembled.session()), page(assembled.page()),
             target(1280, 720) {
         std::ifstream file(ORBWICK_SCENARIO);
         std::stringstream text;
         text << file.rdbuf();
-        auto script = bench.Parse(text.str());
+        auto script = assembled.Parse(text.str());
         if (!script) std::abort();
         page.SetBeforeFirstUiFrame([this] {
             target.MakeCurrent();
@@ -70,7 +70,7 @@ struct Rig {
         renderer.Draw(frame, page.ui().DrawData(), target);
     }
 
-    Workbench bench;
+    ui::SessionWithPage assembled;
     Session& session;
     ui::SessionPage& page;
     HeadlessTarget target;
@@ -138,7 +138,7 @@ const Image& SampleImage(int which = 0) {
 void EncodePngFrame(benchmark::State& state) {
     const Image& image = SampleImage();
     std::size_t size = 0;
-    for (auto _ : state) size = EncodePng(image).size();
+    for (auto _ : state) size = EncodePng(image)->size();
     state.counters["KiB"] = double(size) / 1024.0;
 }
 BENCHMARK(EncodePngFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

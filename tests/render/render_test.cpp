@@ -348,14 +348,46 @@ TEST_F(PictureFileTest, PngDecodesToTheSamePixels) {
     tiny.rgba = {10, 200, 30, 255, 250, 5, 31, 128, 0, 255, 1, 254, 77, 66, 55, 44};
     for (int filter : {0, 1, 2}) {
         const auto bytes = EncodePng(tiny, {1, filter});
+        ASSERT_TRUE(bytes) << "filter " << filter << ": " << bytes.refusal().Message();
         int w = 0, h = 0, n = 0;
         std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-            stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, 4), stbi_image_free);
+            stbi_load_from_memory(bytes->data(), int(bytes->size()), &w, &h, &n, 4), stbi_image_free);
         ASSERT_TRUE(pixels) << "filter " << filter << ": " << stbi_failure_reason();
         EXPECT_TRUE(std::equal(tiny.rgba.begin(), tiny.rgba.end(), pixels.get())) << "filter " << filter;
     }
-    EXPECT_THROW(EncodePng(tiny, {1, 4}), std::invalid_argument);
-    EXPECT_THROW(EncodePng(tiny, {10, 0}), std::invalid_argument);
+}
+
+// A picture whose pixels do not fill it, or settings out of range, are refused with what is
+// wrong, as a picture that cannot be written (exit 2), and WritePng leaves no file.
+TEST_F(PictureFileTest, PngOfABadPictureOrBadSettingsIsRefused) {
+    const Image tiny(2, 2), empty;
+    Image byteShort(2, 2);
+    byteShort.rgba.pop_back();
+    struct Case {
+        const char* name;
+        const Image& image;
+        PngSettings settings;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"filter past up", tiny, {1, 4}, "cannot encode PNG: level 1 (0-9) or filter 4 (0-2) out of range"},
+        {"level past zlib's best", tiny, {10, 0}, "cannot encode PNG: level 10 (0-9) or filter 0 (0-2) out of range"},
+        {"a negative level", tiny, {-1, 0}, "cannot encode PNG: level -1 (0-9) or filter 0 (0-2) out of range"},
+        {"a byte short", byteShort, {}, "cannot encode PNG: picture of 2x2 has 15 bytes"},
+        {"no pixels", empty, {}, "cannot encode PNG: picture of 0x0 has 0 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bytes = EncodePng(c.image, c.settings);
+        ASSERT_FALSE(bytes);
+        EXPECT_EQ(bytes.refusal().Message(), c.reason);
+        EXPECT_EQ(bytes.refusal().ExitStatus(), 2);
+        const auto path = dir / "refused.png";
+        const MaybeRefused written = WritePng(c.image, path, c.settings);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->Message(), c.reason);
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
 }
 
 TEST_F(PictureFileTest, WebpAnimationDecodesFrameByFrame) {

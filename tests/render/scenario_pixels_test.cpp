@@ -16,7 +16,7 @@
 #include <string>
 
 #include "Testbed/app/FrameCapture.h"
-#include "Testbed/app/Workbench.h"
+#include "Testbed/ui/SessionWithPage.h"
 #include "Testbed/script/ScriptRun.h"
 #include "Testbed/render/HeadlessTarget.h"
 #include "Testbed/render/Renderer.h"
@@ -157,9 +157,9 @@ TEST(ScriptPicturesOfAnotherSize, FollowTheScriptsScreenSize) {
     const auto folder = std::filesystem::temp_directory_path() / ("orbwick-sizes-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     {
-        testbed::Workbench bench(testbed::SessionOptions{ORBWICK_PLUGIN_DIR, false});
-        testbed::Session& session = bench.session();
-        auto script = bench.Parse(
+        testbed::ui::SessionWithPage assembled(testbed::SessionOptions{ORBWICK_PLUGIN_DIR, false});
+        testbed::Session& session = assembled.session();
+        auto script = assembled.Parse(
             "plugin load Orbwick\ngame offline\ncamera size 640 480\nball place 0 0 300\nframes 2\n"
             "camera size 800 450\nframes 2\n");
         ASSERT_TRUE(script);

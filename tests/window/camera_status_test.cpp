@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "Testbed/app/FramePacing.h"
-#include "Testbed/app/OrbitCamera.h"
-#include "Testbed/app/StatusPanel.h"
+#include "Testbed/window/FramePacing.h"
+#include "Testbed/window/OrbitCamera.h"
+#include "Testbed/window/StatusPanel.h"
 #include "Testbed/script/Script.h"
 #include "Testbed/script/ScriptRun.h"
 

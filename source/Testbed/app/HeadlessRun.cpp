@@ -8,119 +8,116 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "../render/HeadlessTarget.h"
 #include "../render/RenderError.h"
 #include "../script/ExitGuard.h"
 #include "../script/ScriptRun.h"
+#include "FrontEnd.h"
 #include "Progress.h"
 #include "RenderRun.h"
-#include "ScriptFile.h"
-#include "Workbench.h"
 
 namespace testbed {
 
 namespace {
 
-int Fail(const Refusal& refusal) {
-    std::fprintf(stderr, "testbed: %s\n", refusal.Message().c_str());
-    return refusal.ExitStatus();
-}
-
-}  // namespace
-
-int RunHeadless(const RunOptions& options, const std::string& scriptText) {
-    // Declared before the session, which may still write while it unloads.
-    std::unique_ptr<DrawLogWriter> log;
-
-    Workbench bench(options.session);
-    Session& session = bench.session();
-    if (!options.renderDir.empty()) {
-        // Asked before the lines are parsed, so a picture size the renderer cannot make is
-        // refused with its line before the first frame.
-        try {
-            bench.SetLargestPicture(LargestHeadlessPictureSide());
-        } catch (const RenderError& e) {
-            return Fail(Refuse({}, std::string("cannot render: ") + e.what(), RefusalKind::File));
-        }
-    }
-    const Checked<Script> script = bench.Parse(scriptText);
-    if (!script) return ReportBadScript(options.scriptPath, script.refusal());
-    // Opened once the script is parsed: the traces its lines play are claimed by then, so the
-    // log cannot empty one of them.
-    if (!options.logPath.empty()) {
-        std::error_code ignored;
-        const std::filesystem::path parent = std::filesystem::path(options.logPath).parent_path();
-        if (options.logPath != "-" && !parent.empty()) std::filesystem::create_directories(parent, ignored);
-        Checked<std::unique_ptr<DrawLogWriter>> opened = DrawLogWriter::Open(options.logPath);
-        if (!opened) return Fail(opened.refusal());
-        log = std::move(*opened);
-    }
-    if (log) session.SetLog(log.get());
-    session.host().journal().setCallLogging(options.callLogging);
-
+// What watches the run's frames: its pictures with --render, or else a progress line on a
+// terminal (long runs without pictures show their progress too; short ones stay quiet).
+struct Watchers {
     std::unique_ptr<RenderRun> pictures;
+    std::optional<Progress> running;
+};
+
+MaybeRefused Watch(Watchers& watchers, ui::SessionWithPage& assembled, const Script& script,
+                   const RunOptions& options) {
     if (!options.renderDir.empty()) {
         CaptureOptions capture = options.capture;
         capture.folder = options.renderDir;
         capture.progress = isatty(STDERR_FILENO);
-        Checked<std::unique_ptr<RenderRun>> started = RenderRun::Start(bench, *script, capture);
-        if (!started) return Fail(started.refusal());
-        pictures = std::move(*started);
-    }
-
-    // Long runs without pictures show their progress too (short ones stay quiet).
-    std::optional<Progress> running;
-    if (!pictures && isatty(STDERR_FILENO)) {
-        const Checked<int64_t> planned = script->PlannedFrames();
+        Checked<std::unique_ptr<RenderRun>> started = RenderRun::Start(assembled, script, capture);
+        if (!started) return started.refusal();
+        watchers.pictures = std::move(*started);
+    } else if (isatty(STDERR_FILENO)) {
+        const Checked<int64_t> planned = script.PlannedFrames();
+        std::optional<Progress>& running = watchers.running;
         running.emplace("running", planned ? static_cast<long long>(*planned) : 0LL);
-        session.AddFrameObserver([&running](Session& s) { running->Update(s.frame()); });
+        assembled.session().AddFrameObserver([&running](Session& s) { running->Update(s.frame()); });
     }
+    return std::nullopt;
+}
 
-    ScriptRun run(*script, session);
-    const ExitGuard exitGuard(session, run, options.scriptPath);
+// Steps the run to its end and finishes what watched it. Refused only when the pictures
+// could not be finished or OpenGL gave out; a refused line is the run's own (ScriptRun::refusal).
+MaybeRefused PlayToEnd(ScriptRun& run, Watchers& watchers, const RunOptions& options) {
     try {
         run.RunToEnd();
-        if (running) running->Finish();
-        // A picture that could not be written has refused its line already (see below).
-        if (pictures && !pictures->failed()) {
-            const Checked<std::string> written = pictures->Finish();
+        if (watchers.running) watchers.running->Finish();
+        // A picture that could not be written has refused its line already (RenderRun::Start).
+        if (watchers.pictures && !watchers.pictures->failed()) {
+            const Checked<std::string> written = watchers.pictures->Finish();
             if (!written) {
                 std::fprintf(stderr, "testbed: rendering failed: %s\n", written.refusal().Message().c_str());
-                return written.refusal().ExitStatus();
+                return written.refusal();
             }
             std::fprintf(stderr, "testbed: %s in %s\n", written->c_str(), options.renderDir.c_str());
         }
     } catch (const RenderError& e) {
         // GL or EGL gave out in the middle of the run: the machine's failure, not the user's.
         std::fprintf(stderr, "testbed: rendering failed: %s\n", e.what());
-        return 2;
+        return Refuse("rendering", e.what(), RefusalKind::File);
     }
-    // A log that could not be written fails the run, whatever the script did.
+    return std::nullopt;
+}
+
+// The run's end, in the order it is said: a log that could not be written fails the run
+// whatever the script did; then the calls the host refused, the refused line, and the
+// summary.
+MaybeRefused EndOfRun(ui::SessionWithPage& assembled, const ScriptRun& run, DrawLogWriter* log,
+                      const Script& script, const RunOptions& options) {
     if (log) {
         if (const MaybeRefused failed = log->Flush()) {
             std::fprintf(stderr, "testbed: %s; the run stopped\n", failed->Message().c_str());
-            return failed->ExitStatus();
+            return failed;
         }
     }
-    // Calls the host refused because a plug-in broke its rules fail the run at its end.
-    const std::vector<Violation> violations = session.host().Violations();
-    for (const std::string& line : SummarizeViolations(violations))
-        std::fprintf(stderr, "testbed: violation, %s\n", line.c_str());
+    const MaybeRefused violated = assembled.EndRun();
     if (const MaybeRefused& refused = run.refusal()) {
         std::fprintf(stderr, "%s:%d: %s\n", options.scriptPath.c_str(), refused->line, refused->why.c_str());
-        return refused->ExitStatus();
+        return refused;
     }
-    if (!violations.empty()) {
-        std::fprintf(stderr, "testbed: ran %zu line(s), %d frame(s); the host refused %zu call(s) that broke its rules\n",
-                     script->steps().size(), session.frame(), violations.size());
-        return 1;
+    const Session& session = assembled.session();
+    if (violated) {
+        std::fprintf(stderr, "testbed: ran %zu line(s), %d frame(s); %s\n", script.steps().size(), session.frame(),
+                     violated->why.c_str());
+        return violated;
     }
     const bool logFile = !options.logPath.empty() && options.logPath != "-";
-    std::fprintf(stderr, "testbed: ran %zu line(s), %d frame(s)%s%s\n", script->steps().size(), session.frame(),
+    std::fprintf(stderr, "testbed: ran %zu line(s), %d frame(s)%s%s\n", script.steps().size(), session.frame(),
                  logFile ? "; draw log: " : "", logFile ? options.logPath.c_str() : "");
-    return 0;
+    return std::nullopt;
+}
+
+}  // namespace
+
+MaybeRefused RunHeadless(const RunOptions& options, const std::string& scriptText) {
+    // Declared before the session, which may still write while it unloads.
+    std::unique_ptr<DrawLogWriter> log;
+
+    ui::SessionWithPage assembled(options.session);
+    const PictureLimit pictures = options.renderDir.empty() ? PictureLimit::None : PictureLimit::Required;
+    if (MaybeRefused refused = LimitPictures(assembled, pictures)) return Said(std::move(*refused));
+    const Checked<Script> script = CheckScript(assembled, options.scriptPath, scriptText);
+    if (!script) return script.refusal();
+    Checked<std::unique_ptr<DrawLogWriter>> opened = OpenDrawLog(options.logPath);
+    if (!opened) return Said(opened.refusal());
+    log = std::move(*opened);
+    assembled.StartRun(log.get(), options.callLogging);
+
+    Watchers watchers;
+    if (MaybeRefused refused = Watch(watchers, assembled, *script, options)) return Said(std::move(*refused));
+    ScriptRun run(*script, assembled.session());
+    const ExitGuard exitGuard(assembled.session(), run, options.scriptPath);
+    if (MaybeRefused failed = PlayToEnd(run, watchers, options)) return failed;
+    return EndOfRun(assembled, run, log.get(), *script, options);
 }
 
 }  // namespace testbed

@@ -3,13 +3,15 @@
 
 #include <string>
 
+#include "../base/Refusal.h"
 #include "RunOptions.h"
 
 namespace testbed {
 
 // Runs the script text to its end (or its first refused line) and prints what happened.
-// Returns the exit status: 0 every line ran; 1 a line was refused (parsing or running);
-// 2 the draw log or a picture could not be written, or headless OpenGL is not available.
-int RunHeadless(const RunOptions& options, const std::string& scriptText);
+// Nothing when every line ran; refused (exit 1) when a line was refused (parsing or running)
+// or a plug-in broke the host's rules; refused of kind File (exit 2) when the draw log or a
+// picture could not be written, or headless OpenGL is not available.
+MaybeRefused RunHeadless(const RunOptions& options, const std::string& scriptText);
 
 }  // namespace testbed

@@ -10,14 +10,14 @@
 
 namespace testbed {
 
-Checked<std::unique_ptr<RenderRun>> RenderRun::Start(Workbench& bench, const Script& script, CaptureOptions options) {
+Checked<std::unique_ptr<RenderRun>> RenderRun::Start(ui::SessionWithPage& assembled, const Script& script, CaptureOptions options) {
     const Checked<int64_t> planned = script.PlannedFrames();
     if (!planned) return planned.refusal();
     // Only for the progress line and the default contact sheet.
     options.plannedFrames = int(std::min<int64_t>(*planned, std::numeric_limits<int>::max()));
 
-    Session& session = bench.session();
-    ui::SessionPage& page = bench.page();
+    Session& session = assembled.session();
+    ui::SessionPage& page = assembled.page();
     std::unique_ptr<RenderRun> run(new RenderRun);
     run->page_ = &page;
     try {

@@ -8,20 +8,20 @@
 
 #include "../base/Refusal.h"
 #include "FrameCapture.h"
-#include "StatusPanel.h"
-#include "Workbench.h"
+#include "../window/StatusPanel.h"
+#include "../ui/SessionWithPage.h"
 
 namespace testbed {
 
 class RenderRun {
 public:
-    // Hooks the pictures onto the workbench's session before its script runs. Refused when
+    // Hooks the pictures onto the session before its script runs. Refused when
     // the script's frames cannot be counted (exit 1), or the folder cannot be made or headless
     // OpenGL is not available (exit 2, "cannot render: ...").
     //
     // A picture that cannot be written while the script runs fails its frame (Session::FailFrame):
     // the run stops at the line that ran it, and no later frame is pictured.
-    static Checked<std::unique_ptr<RenderRun>> Start(Workbench& bench, const Script& script, CaptureOptions options);
+    static Checked<std::unique_ptr<RenderRun>> Start(ui::SessionWithPage& assembled, const Script& script, CaptureOptions options);
 
     // A picture of the run could not be written; Finish has nothing left to add then.
     bool failed() const { return failed_; }

@@ -5,7 +5,7 @@
 
 #include "../script/Session.h"
 #include "FrameCapture.h"
-#include "LiveWindow.h"
+#include "../window/LiveWindow.h"
 
 namespace testbed {
 

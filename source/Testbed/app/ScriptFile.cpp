@@ -1,8 +1,6 @@
 // The script file of a run: refused by name when it is no script, read whole otherwise.
 #include "ScriptFile.h"
 
-#include <cstdio>
-
 #include "OutputPaths.h"
 
 namespace testbed {
@@ -15,13 +13,6 @@ Checked<InputText> ReadRunScript(const RunOptions& options) {
     // Nothing runs when an output would overwrite the script or a picture of the run.
     if (MaybeRefused clash = CheckRunPaths({path, options.logPath, options.renderDir})) return *clash;
     return script;
-}
-
-int ReportBadScript(const std::string& scriptPath, const Refusal& refused) {
-    for (const Refusal& line : refused.parts)
-        std::fprintf(stderr, "%s:%d: %s\n", scriptPath.c_str(), line.line, line.why.c_str());
-    std::fprintf(stderr, "testbed: %s\n", refused.why.c_str());
-    return refused.ExitStatus();
 }
 
 }  // namespace testbed

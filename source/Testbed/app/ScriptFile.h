@@ -15,8 +15,4 @@ namespace testbed {
 // would overwrite the script or one of its pictures; nothing has been written then.
 Checked<InputText> ReadRunScript(const RunOptions& options);
 
-// Prints every bad line of a script that did not parse (`SCRIPT:LINE: reason`) and the
-// summary; returns the exit status.
-int ReportBadScript(const std::string& scriptPath, const Refusal& refused);
-
 }  // namespace testbed

@@ -18,11 +18,12 @@
 #include "../check/IsolatedCheck.h"
 #include "../base/Numbers.h"
 #include "../loader/LibraryProbe.h"
+#include "../ui/SessionWithPage.h"
+#include "FrontEnd.h"
 #include "HeadlessRun.h"
 #include "RunOptions.h"
 #include "ScriptFile.h"
 #include "WindowRun.h"
-#include "Workbench.h"
 
 namespace {
 
@@ -112,28 +113,24 @@ public:
 };
 
 int ListCommands(const testbed::SessionOptions& options) {
-    testbed::Workbench bench(options);
-    for (const auto& c : bench.language().commands()) std::printf("%s\n    %s\n", c.usage.c_str(), c.help.c_str());
+    testbed::ui::SessionWithPage assembled(options);
+    for (const auto& c : assembled.language().commands()) std::printf("%s\n    %s\n", c.usage.c_str(), c.help.c_str());
     std::printf("NAME [VALUE...]\n    any other line is a host console line: a variable (print or set) or a command\n");
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // The check's own child process: started by --check, never by a user.
-    if (argc > 1 && std::string(argv[1]) == testbed::kIsolatedCheckMode) return testbed::RunIsolatedCheck(argc, argv);
-
+// Everything the command line can ask for, as its options are read into it.
+struct Program {
     testbed::RunOptions run;
-    run.session.pluginDir = ProgramFolder();
     bool commands = false;
-    testbed::CheckCommandOptions checkOptions;
+    testbed::CheckCommandOptions check;
     int timeoutSeconds = testbed::kDefaultProbeTimeoutSeconds;  // --timeout: the check's calls, a script's probes
+    CLI::Option* checkOption = nullptr;                          // --check, counted once parsed
+};
 
-    CLI::App app(kDescription, "testbed");
-    app.footer(kExitStatus);
-    app.formatter(std::make_shared<HelpText>());
-    app.set_help_flag("-h,--help", "show this text and exit");
+// The options of a script run: the log, the plug-ins' folder, the console and the pictures.
+// Returns --render, which the window excludes.
+CLI::Option* AddScriptOptions(CLI::App& app, testbed::RunOptions& run) {
     app.add_option("SCRIPT", run.scriptPath, "the console script to run")->type_name("");
     app.add_option("--log", run.logPath, "write the draw log to FILE ('-' for standard output; default: none)")
         ->type_name("FILE");
@@ -161,6 +158,11 @@ int main(int argc, char** argv) {
            "--sheet", [&](const std::string& list) { run.capture.sheetFrames = SheetFrames(list); },
            "with --render: frames for the contact sheet, e.g. 10,60,120\n(default: eight spread over the run)")
         ->type_name("LIST");
+    return render;
+}
+
+// The live window's options; none goes with --render.
+void AddWindowOptions(CLI::App& app, testbed::RunOptions& run, CLI::Option* render) {
     CLI::Option* window = app.add_flag("--window", run.window,
                                        "play the script in real time in a window: Space pauses and resumes,\n"
                                        "Right steps one frame while paused, R restarts from the top, F2 opens\n"
@@ -182,7 +184,12 @@ int main(int argc, char** argv) {
            "(keys: space, right, r, f2, escape)")
         ->type_name("LIST")
         ->needs(window);
-    app.add_flag("--commands", commands, "list the script commands and exit");
+}
+
+// The check's options (--timeout serves a script's probes too). A check runs on its own:
+// nothing of a script run goes with it, so --check excludes every option added before it.
+void AddCheckOptions(CLI::App& app, Program& program) {
+    testbed::CheckCommandOptions& checkOptions = program.check;
     CLI::Option* check =
         app.add_option("--check", checkOptions.library,
                        "check a plug-in library as a validator does, then exit 0 (all passed)\n"
@@ -208,7 +215,8 @@ int main(int argc, char** argv) {
             ->type_name("N")
             ->needs(check),
         app.add_option_function<std::string>(
-               "--timeout", [&](const std::string& n) { timeoutSeconds = CheckNumber(testbed::ParseCheckTimeout(n)); },
+               "--timeout",
+               [&](const std::string& n) { program.timeoutSeconds = CheckNumber(testbed::ParseCheckTimeout(n)); },
                "seconds each call into the plug-in may take with --check, and the\nprobe of each library a script "
                "loads (default " +
                    std::to_string(testbed::kDefaultProbeTimeoutSeconds) + ")")
@@ -230,12 +238,43 @@ int main(int argc, char** argv) {
             ->needs(check),
     };
     checkOptionList[4]->excludes(checkOptionList[5]);
-    // A check runs on its own: nothing of a script run goes with it.
     for (CLI::Option* option : app.get_options()) {
         const bool ofTheCheck =
             std::find(checkOptionList.begin(), checkOptionList.end(), option) != checkOptionList.end();
         if (option != check && !ofTheCheck && option->get_name() != "--help") check->excludes(option);
     }
+    program.checkOption = check;
+}
+
+// A script run, headless or in the window: the script read through the input gate, held to
+// the end of the run (it is claimed as the run's input while it runs).
+testbed::MaybeRefused RunScript(Program& program) {
+    testbed::RunOptions& run = program.run;
+    // "plugin load PATH" probes the library in a child process first, for this long at most.
+    testbed::SetProbeTimeoutSeconds(program.timeoutSeconds);
+    // "plugin load PATH" in the script starts at the script's own folder.
+    run.session.scriptDir = std::filesystem::path(run.scriptPath).parent_path().string();
+    if (run.session.scriptDir.empty()) run.session.scriptDir = ".";
+    const testbed::Checked<testbed::InputText> script = testbed::ReadRunScript(run);
+    if (!script) return testbed::Said(script.refusal());
+    return run.window ? testbed::RunInWindow(run, script->text) : testbed::RunHeadless(run, script->text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The check's own child process: started by --check, never by a user.
+    if (argc > 1 && std::string(argv[1]) == testbed::kIsolatedCheckMode) return testbed::RunIsolatedCheck(argc, argv);
+
+    Program program;
+    program.run.session.pluginDir = ProgramFolder();
+    CLI::App app(kDescription, "testbed");
+    app.footer(kExitStatus);
+    app.formatter(std::make_shared<HelpText>());
+    app.set_help_flag("-h,--help", "show this text and exit");
+    AddWindowOptions(app, program.run, AddScriptOptions(app, program.run));
+    app.add_flag("--commands", program.commands, "list the script commands and exit");
+    AddCheckOptions(app, program);
 
     try {
         app.parse(argc, argv);
@@ -243,29 +282,19 @@ int main(int argc, char** argv) {
         std::fputs(app.help().c_str(), stdout);
         return 0;
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "testbed: %s (see --help)\n", e.what());
-        return 2;  // a bad command line, whatever CLI11 would have said
+        // A bad command line, whatever CLI11 would have said.
+        return testbed::Said(testbed::Refuse({}, std::string(e.what()) + " (see --help)", testbed::RefusalKind::Usage))
+            .ExitStatus();
     }
 
-    if (check->count() > 0) {
-        checkOptions.timeoutSeconds = timeoutSeconds;
-        return testbed::RunCheckCommand(checkOptions);
+    if (program.checkOption->count() > 0) {
+        program.check.timeoutSeconds = program.timeoutSeconds;
+        return testbed::RunCheckCommand(program.check);
     }
-    if (commands) return ListCommands(run.session);
-    if (run.scriptPath.empty()) {
+    if (program.commands) return ListCommands(program.run.session);
+    if (program.run.scriptPath.empty()) {
         std::fputs(app.help().c_str(), stderr);
-        return 2;
+        return testbed::Refuse("SCRIPT", "no script given", testbed::RefusalKind::Usage).ExitStatus();
     }
-    // "plugin load PATH" probes the library in a child process first, for this long at most.
-    testbed::SetProbeTimeoutSeconds(timeoutSeconds);
-    // "plugin load PATH" in the script starts at the script's own folder.
-    run.session.scriptDir = std::filesystem::path(run.scriptPath).parent_path().string();
-    if (run.session.scriptDir.empty()) run.session.scriptDir = ".";
-    // Held to the end of the run: the script is claimed as its input while it runs.
-    const testbed::Checked<testbed::InputText> script = testbed::ReadRunScript(run);
-    if (!script) {
-        std::fprintf(stderr, "testbed: %s\n", script.refusal().Message().c_str());
-        return script.refusal().ExitStatus();
-    }
-    return run.window ? testbed::RunInWindow(run, script->text) : testbed::RunHeadless(run, script->text);
+    return testbed::ExitStatusOf(RunScript(program));
 }

@@ -28,30 +28,24 @@ std::string CountRegistrations(const std::vector<Registration>& registrations) {
     return text.empty() ? "nothing" : text;
 }
 
-}  // namespace
+// [SECTION] Load, phase by phase. Each phase past "open" leaves the library open when it is
+// refused: LoadPlugin closes it.
 
-Checked<std::unique_ptr<LoadedPlugin>> LoadPlugin(Host& host, std::unique_ptr<Module> module,
-                                                  const std::string& path, CheckList& checks,
-                                                  const NameTaken& nameTaken) {
-    if (auto refused = module->CheckFile(path, checks)) return *refused;
-
+// The module kind's file checks, then "open": mapping runs the library's static initialisers.
+MaybeRefused OpenModule(Module& module, const std::string& path, CheckList& checks) {
+    if (auto refused = module.CheckFile(path, checks)) return refused;
     checks.Begin("open");
-    // Mapping runs the library's static initialisers.
     checks.Calling("the library's static initialisers");
-    if (auto refused = module->Open(path)) return checks.Fail("open", refused->why);
-    checks.Pass("open", "mapped '" + path + "' " + module->Where());
-    auto refuse = [&](const std::string& check, const std::string& reason) {
-        Refusal refusal = checks.Fail(check, reason);
-        module->Close();
-        return refusal;
-    };
+    if (auto refused = module.Open(path)) return checks.Fail("open", refused->why);
+    checks.Pass("open", "mapped '" + path + "' " + module.Where());
+    return std::nullopt;
+}
 
-    const ModuleMap map = module->Sections();
-    const auto* record = static_cast<const PluginRecord*>(module->Symbol("exports"));
-    if (auto refused = CheckPluginRecord(record, map, checks)) {
-        module->Close();
-        return *refused;
-    }
+// The exported record checked ("exports" to "entry-points"), and the plug-in it describes.
+Checked<std::unique_ptr<LoadedPlugin>> ReadRecord(Module& module, const std::string& path, CheckList& checks) {
+    const ModuleMap map = module.Sections();
+    const auto* record = static_cast<const PluginRecord*>(module.Symbol("exports"));
+    if (auto refused = CheckPluginRecord(record, map, checks)) return *refused;
     auto loaded = std::make_unique<LoadedPlugin>();
     loaded->path = path;
     loaded->record = record;
@@ -59,13 +53,12 @@ Checked<std::unique_ptr<LoadedPlugin>> LoadPlugin(Host& host, std::unique_ptr<Mo
     loaded->displayName = *ReadModuleText(map, record->displayName, kMaxRecordText);
     loaded->version = *ReadModuleText(map, record->versionText, kMaxRecordText);
     loaded->sourcePath = *ReadModuleText(map, record->sourcePath, kMaxSourcePath);
+    return loaded;
+}
 
-    checks.Begin("unique");
-    if (nameTaken && nameTaken(loaded->name))
-        return refuse("unique", "a plug-in named '" + loaded->name + "' is already loaded");
-    checks.Pass("unique", "no other plug-in is named '" + loaded->name + "'");
-
-    // One object, one handle, however often the host asks.
+// "create": one object, one handle, however often the host asks.
+MaybeRefused CreatePlugin(LoadedPlugin& loaded, CheckList& checks) {
+    const PluginRecord* record = loaded.record;
     checks.Begin("create");
     // The plug-in has no record with the host yet: an exception out of createFn is caught
     // here, as the host's boundary catches the others.
@@ -76,45 +69,71 @@ Checked<std::unique_ptr<LoadedPlugin>> LoadPlugin(Host& host, std::unique_ptr<Mo
         handle = record->createFn();
         if (handle != nullptr && *handle) again = record->createFn();
     } catch (...) {
-        return refuse("create", CurrentExceptionAsFault(loaded->name, "createFn").Message());
+        return checks.Fail("create", CurrentExceptionAsFault(loaded.name, "createFn").Message());
     }
-    if (handle == nullptr || !*handle) return refuse("create", "createFn returned no plug-in");
+    if (handle == nullptr || !*handle) return checks.Fail("create", "createFn returned no plug-in");
     BakkesModPlugin* object = handle->get();
     if (again != handle || again->get() != object) {
         record->destroyFn();
-        return refuse("create", "a second createFn call returned another handle or object");
+        return checks.Fail("create", "a second createFn call returned another handle or object");
     }
-    loaded->plugin = *handle;
+    loaded.plugin = *handle;
     checks.Pass("create", "object at " + Hex(object) + "; a second call returned the same handle");
+    return std::nullopt;
+}
 
-    // The handles first, then onLoad: the plug-in registers through them.
+// "load": the handles first, then onLoad, through which the plug-in registers.
+MaybeRefused CallOnLoad(Host& host, LoadedPlugin& loaded, CheckList& checks) {
     checks.Begin("load");
-    PluginContext& context = host.AddPlugin(loaded->name);
-    loaded->pluginId = context.id;
-    loaded->plugin->cvarManagerHandle = context.cvarManager;
-    loaded->plugin->gameWrapperHandle = context.gameWrapper;
+    PluginContext& context = host.AddPlugin(loaded.name);
+    loaded.pluginId = context.id;
+    loaded.plugin->cvarManagerHandle = context.cvarManager;
+    loaded.plugin->gameWrapperHandle = context.gameWrapper;
     bool loadedWell = false;
     {
         // Loading runs on the game side, as the plug-in's own code.
-        const SideScope game(ThreadSide::Game, loaded->pluginId);
+        const SideScope game(ThreadSide::Game, loaded.pluginId);
         checks.Calling("onLoad");
-        loadedWell = host.CallPlugin(loaded->pluginId, "onLoad", [&] { loaded->plugin->onLoad(); });
+        loadedWell = host.CallPlugin(loaded.pluginId, "onLoad", [&] { loaded.plugin->onLoad(); });
     }
     if (!loadedWell) {
         // An exception left onLoad: the plug-in is taken out again (what it registered, its
         // object, its library), and the load fails with what was thrown.
         std::optional<PluginFault> fault = host.TakeFault();
-        host.RemoveRegistrations(loaded->pluginId);
-        loaded->plugin.reset();
+        host.RemoveRegistrations(loaded.pluginId);
+        loaded.plugin.reset();
         checks.Calling("destroyFn");
-        host.CallPlugin(loaded->pluginId, "destroyFn", [&] { record->destroyFn(); });
+        host.CallPlugin(loaded.pluginId, "destroyFn", [&] { loaded.record->destroyFn(); });
         host.TakeFault();  // the first exception is the one to tell
-        host.RetirePlugin(loaded->pluginId);
-        host.ForgetPlugin(loaded->pluginId);
-        return refuse("load", fault ? fault->Message() : "onLoad failed");
+        host.RetirePlugin(loaded.pluginId);
+        host.ForgetPlugin(loaded.pluginId);
+        return checks.Fail("load", fault ? fault->Message() : "onLoad failed");
     }
-    checks.Pass("load", "onLoad registered " + CountRegistrations(host.RegistrationsOf(loaded->pluginId)));
+    checks.Pass("load", "onLoad registered " + CountRegistrations(host.RegistrationsOf(loaded.pluginId)));
+    return std::nullopt;
+}
 
+}  // namespace
+
+Checked<std::unique_ptr<LoadedPlugin>> LoadPlugin(Host& host, std::unique_ptr<Module> module,
+                                                  const std::string& path, CheckList& checks,
+                                                  const NameTaken& nameTaken) {
+    if (MaybeRefused refused = OpenModule(*module, path, checks)) return *refused;
+    auto refused = [&](Refusal refusal) {
+        module->Close();
+        return refusal;
+    };
+    Checked<std::unique_ptr<LoadedPlugin>> read = ReadRecord(*module, path, checks);
+    if (!read) return refused(read.refusal());
+    std::unique_ptr<LoadedPlugin> loaded = std::move(*read);
+
+    checks.Begin("unique");
+    if (nameTaken && nameTaken(loaded->name))
+        return refused(checks.Fail("unique", "a plug-in named '" + loaded->name + "' is already loaded"));
+    checks.Pass("unique", "no other plug-in is named '" + loaded->name + "'");
+
+    if (MaybeRefused failed = CreatePlugin(*loaded, checks)) return refused(std::move(*failed));
+    if (MaybeRefused failed = CallOnLoad(host, *loaded, checks)) return refused(std::move(*failed));
     loaded->module = std::move(module);
     return loaded;
 }

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 
 #include "../base/OutputFiles.h"
@@ -56,13 +55,15 @@ void FilterRow(const Image& image, int y, int filter, std::uint8_t* into) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodePng(const Image& image, PngSettings settings) {
+Checked<std::vector<std::uint8_t>> EncodePng(const Image& image, PngSettings settings) {
     if (image.width <= 0 || image.height <= 0 || image.rgba.size() != std::size_t(image.width) * image.height * 4)
-        throw std::invalid_argument("cannot encode PNG: picture of " + std::to_string(image.width) + "x" +
-                          std::to_string(image.height) + " has " + std::to_string(image.rgba.size()) + " bytes");
+        return Refuse({}, "cannot encode PNG: picture of " + std::to_string(image.width) + "x" +
+                          std::to_string(image.height) + " has " + std::to_string(image.rgba.size()) + " bytes",
+                      RefusalKind::File);
     if (settings.compressionLevel < 0 || settings.compressionLevel > 9 || settings.filter < 0 || settings.filter > 2)
-        throw std::invalid_argument("cannot encode PNG: level " + std::to_string(settings.compressionLevel) + " (0-9) or filter " +
-                          std::to_string(settings.filter) + " (0-2) out of range");
+        return Refuse({}, "cannot encode PNG: level " + std::to_string(settings.compressionLevel) + " (0-9) or filter " +
+                          std::to_string(settings.filter) + " (0-2) out of range",
+                      RefusalKind::File);
 
     z_stream z{};
     if (deflateInit(&z, settings.compressionLevel) != Z_OK) throw RenderError("cannot encode PNG: zlib refused to start");
@@ -112,7 +113,9 @@ MaybeRefused WriteFileBytes(const std::filesystem::path& path, const std::vector
 }
 
 MaybeRefused WritePng(const Image& image, const std::filesystem::path& path, PngSettings settings) {
-    return WriteFileBytes(path, EncodePng(image, settings), "PNG");
+    const Checked<std::vector<std::uint8_t>> bytes = EncodePng(image, settings);
+    if (!bytes) return bytes.refusal();
+    return WriteFileBytes(path, *bytes, "PNG");
 }
 
 }  // namespace testbed

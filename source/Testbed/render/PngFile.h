@@ -20,12 +20,14 @@ struct PngSettings {
     int filter = 0;             // = PNG row filter for every row: 0 none, 1 sub, 2 up
 };
 
-// A picture without pixels or settings out of range are the caller's mistake
-// (std::invalid_argument); zlib failing to start or finish is the machine's (RenderError).
-std::vector<std::uint8_t> EncodePng(const Image& image, PngSettings settings = {});
+// A picture whose pixels do not fill its size, or settings out of range, are refused (kind
+// File: a picture that cannot be written) with what is wrong: "cannot encode PNG: picture of
+// 2x2 has 15 bytes". zlib failing to start or finish is the machine's failure (RenderError).
+Checked<std::vector<std::uint8_t>> EncodePng(const Image& image, PngSettings settings = {});
 
-// Refused when the file cannot be written (a missing folder, no permission, a full disk), naming
-// the path and the reason: "cannot write PNG 'out/frame.png': No such file or directory".
+// Refused as EncodePng refuses, writing nothing, or when the file cannot be written (a missing
+// folder, no permission, a full disk), naming the path and the reason: "cannot write PNG
+// 'out/frame.png': No such file or directory".
 MaybeRefused WritePng(const Image& image, const std::filesystem::path& path, PngSettings settings = {});
 
 // Writes bytes to a file, replacing it, through the output gate (base/OutputFiles.h): never

@@ -6,7 +6,7 @@
 //
 // Index of this file:
 // [SECTION] Camera in GLSL: the same projection as Camera::Project
-// [SECTION] Shaders
+// [SECTION] Shaders (shaders/*.glsl, embedded when built)
 // [SECTION] Meshes
 // [SECTION] Drawing
 #include "ScenePass.h"
@@ -21,6 +21,7 @@
 #include "GlFramebuffer.h"
 #include "RenderError.h"
 #include "SceneLook.h"
+#include "SceneShaders.h"
 
 namespace testbed {
 
@@ -34,7 +35,7 @@ namespace {
 
 // [SECTION] Camera in GLSL: the same projection as Camera::Project
 //
-// Camera::Project maps a world point p to screen pixels by
+// shaders/camera.glsl projects as Camera::Project does. Camera::Project maps a world point p to screen pixels by
 //   d = p - eye;  depth = d.forward;  sx = w/2 + f * d.right / depth;  sy = h/2 - f * d.up / depth.
 // In clip space that is x = (2f/w) d.right, y = (2f/h) d.up, w = depth: after GL's divide and
 // viewport transform the point lands on the very same pixel (GL counts rows from the bottom,
@@ -43,234 +44,11 @@ namespace {
 constexpr double kNear = 5.0;
 constexpr double kFar = 60000.0;
 
-const char* const kCameraGlsl = R"(
-uniform vec3 uEye;
-uniform vec3 uForward;
-uniform vec3 uRight;
-uniform vec3 uUp;
-uniform vec2 uScale;      // (2f / width, 2f / height)
-uniform vec2 uDepthMap;   // clip z = uDepthMap.x * depth + uDepthMap.y
-uniform vec2 uSize;       // pixels
-uniform float uFocal;     // pixels
-vec4 ProjectWorld(vec3 world) {
-    vec3 d = world - uEye;
-    float depth = dot(d, uForward);
-    return vec4(uScale.x * dot(d, uRight), uScale.y * dot(d, uUp), uDepthMap.x * depth + uDepthMap.y, depth);
-}
-// Corner `i` (0-7) of the regular octagon drawn around the unit circle, in fan order: it
-// holds the circle with 5% more area, where a square has 27% more. (More corners cost more
-// than they save: the rasteriser shades the blocks along every inner edge of the fan twice.)
-vec2 PolygonCorner(int i) {
-    float angle = (float(i) + 0.5) * 0.78539816;       // pi / 4
-    return vec2(cos(angle), sin(angle)) * 1.0823922;   // 1 / cos(pi / 8)
-}
-)";
+// [SECTION] Shaders (shaders/*.glsl, embedded when built)
 
-// What fragment shaders add: the depth and the ray of their own pixel.
-const char* const kPixelGlsl = R"(
-// Window depth (0..1) of a point `depth` units in front of the eye, as the rasteriser gives it.
-float DepthOf(float depth) {
-    return 0.5 * (uDepthMap.x + uDepthMap.y / depth) + 0.5;
-}
-// The ray from the eye through this fragment's pixel centre, unnormalised: its component
-// along uForward is uFocal, so the point eye + t * ray lies t * uFocal units in front.
-vec3 PixelRay() {
-    vec2 screen = vec2(gl_FragCoord.x, uSize.y - gl_FragCoord.y);
-    return uForward * uFocal + uRight * (screen.x - uSize.x * 0.5) + uUp * (uSize.y * 0.5 - screen.y);
-}
-)";
-
-// [SECTION] Shaders
-
-const char* const kFullScreenVertex = R"(#version 330 core
-void main() {
-    // One triangle that covers the screen.
-    vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
-    gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-// Sky where the pixel's ray misses the pitch, the pitch where it hits the ground inside the
-// drawn extent. It depends on the camera alone, so it is drawn once per camera and kept.
-const char* const kBackdropFragment = R"(
-uniform vec3 uZenith;
-uniform vec3 uHorizon;
-uniform vec3 uBelow;
-uniform vec3 uFloor;
-uniform vec3 uMinor;
-uniform vec3 uMajor;
-uniform vec2 uSteps;       // (minor, major) grid spacing in game units
-uniform vec2 uPitchHalf;   // half extent of the drawn pitch along X and Y
-uniform float uFog;        // distance at which the pitch is fully faded
-out vec4 outColor;
-
-// Coverage of the grid lines of one spacing at this fragment, 0..1. Lines are `thickness`
-// game units wide but never thinner than one pixel; where the grid gets denser than a few
-// pixels per cell it fades out instead of turning into moire.
-float Grid(vec2 p, vec2 perPixel, float spacing, float thickness) {
-    vec2 toLine = abs(fract(p / spacing + 0.5) - 0.5) * spacing;
-    vec2 halfWidth = max(vec2(thickness * 0.5), perPixel * 0.5);
-    vec2 cover = 1.0 - smoothstep(halfWidth, halfWidth + perPixel, toLine);
-    float density = max(perPixel.x, perPixel.y) / spacing;
-    return max(cover.x, cover.y) * (1.0 - smoothstep(0.04, 0.12, density));
-}
-
-void main() {
-    vec3 ray = PixelRay();
-    vec3 dir = normalize(ray);
-    float e = dir.z;
-    vec3 sky = e >= 0.0 ? mix(uHorizon, uZenith, sqrt(max(e, 0.0))) : mix(uHorizon, uBelow, clamp(-e * 12.0, 0.0, 1.0));
-
-    // Where the ray meets the ground; rays that never do are sent far off, where the
-    // coverage below is zero. Derivatives need every pixel to take this same path.
-    bool down = ray.z < 0.0 && uEye.z > 0.0;
-    float t = down ? -uEye.z / ray.z : 1.0e6;
-    vec3 world = uEye + ray * t;
-    vec2 p = world.xy;
-    vec2 perPixel = fwidth(p);
-
-    vec3 c = uFloor;
-    c = mix(c, uMinor, Grid(p, perPixel, uSteps.x, 6.0));
-    c = mix(c, uMajor, Grid(p, perPixel, uSteps.y, 14.0));
-    float fog = clamp(length(world - uEye) / uFog, 0.0, 1.0);
-    c = mix(c, uHorizon, fog * sqrt(fog));
-
-    // How much of the pixel lies inside the pitch: its border is smoothed over one pixel.
-    vec2 outside = (abs(p) - uPitchHalf) / max(perPixel, vec2(1.0e-6));
-    float inPitch = down ? clamp(0.5 - max(outside.x, outside.y), 0.0, 1.0) : 0.0;
-    outColor = vec4(mix(sky, c, inPitch), 1.0);
-}
-)";
-
-// A soft contact shadow under the ball, wider and fainter as the ball rises, on a square of
-// the ground around it. The kept backdrop already has the fog in it: with the pitch colour c,
-// fog f and horizon h it holds B = (1 - f) c + f h, and the shadowed ground s c under the same
-// fog is s B + (1 - s) f h, which the blend (ONE, SRC_ALPHA) makes from (1 - s) f h and s.
-const char* const kShadowVertex = R"(
-uniform vec4 uBall;        // xyz centre, w radius
-uniform vec3 uHorizon;
-uniform float uFog;
-out vec2 vGround;
-out vec3 vFogged;          // the fog's share of the horizon colour here
-void main() {
-    float gap = max(uBall.z - uBall.w, 0.0);
-    float radius = uBall.w * (0.9 + gap / 900.0);
-    vGround = uBall.xy + PolygonCorner(gl_VertexID) * radius;
-    // Across the shadow's few hundred units the fog hardly changes: it is taken at the corners.
-    float fog = clamp(length(vec3(vGround, 0.0) - uEye) / uFog, 0.0, 1.0);
-    vFogged = fog * sqrt(fog) * uHorizon;
-    gl_Position = ProjectWorld(vec3(vGround, 0.0));
-}
-)";
-
-const char* const kShadowFragment = R"(
-in vec2 vGround;
-in vec3 vFogged;
-uniform vec4 uBall;
-uniform vec2 uPitchHalf;
-out vec4 outColor;
-void main() {
-    if (any(greaterThan(abs(vGround), uPitchHalf))) discard;
-    float gap = max(uBall.z - uBall.w, 0.0);
-    float radius = uBall.w * (0.9 + gap / 900.0);
-    float strength = 0.55 * clamp(1.0 - gap / 1800.0, 0.15, 1.0);
-    float shade = 1.0 - strength * (1.0 - smoothstep(radius * 0.35, radius, length(vGround - uBall.xy)));
-    outColor = vec4((1.0 - shade) * vFogged, shade);
-}
-)";
-
-// The ball: an octagon facing the eye, large enough to hold the sphere's outline plus a pixel
-// (the soft edge reaches at most 0.71 pixels past it), on which every fragment casts its own
-// ray at the exact sphere.
-const char* const kBallVertex = R"(
-uniform vec4 uSphere;     // centre and radius
-out vec3 vRay;            // from the eye to the point on the polygon
-void main() {
-    vec3 toBall = uSphere.xyz - uEye;
-    float distance = length(toBall);
-    vec3 view = toBall / distance;
-    vec3 side = normalize(abs(view.z) < 0.99 ? cross(view, vec3(0.0, 0.0, 1.0)) : cross(view, vec3(1.0, 0.0, 0.0)));
-    vec3 up = cross(side, view);
-    float r = uSphere.w;
-    // The outline's radius in the polygon's plane (the cone from the eye that grazes the sphere),
-    // widened by a pixel for the soft edge.
-    float extent = r * distance / sqrt(max(distance * distance - r * r, 1.0e-6)) + distance / uFocal;
-    vec2 corner = PolygonCorner(gl_VertexID);
-    vRay = toBall + (side * corner.x + up * corner.y) * extent;
-    gl_Position = ProjectWorld(uEye + vRay);
-}
-)";
-
-// The shading is the formula of look::ShadeBall; keep the two together. The highlight's
-// power of kShininess (40) is taken by squaring: x^40 = x^32 * x^8.
-const char* const kBallFragment = R"(
-in vec3 vRay;
-uniform vec4 uSphere;       // centre and radius
-uniform vec3 uColor;
-uniform vec3 uSun;          // unit vector towards the sun
-uniform vec2 uAmbient;      // (facing down, facing up)
-uniform float uDiffuse;
-uniform float uSpecular;    // strength of the highlight
-out vec4 outColor;
-void main() {
-    vec3 d = vRay * inversesqrt(dot(vRay, vRay));
-    vec3 fromCentre = uEye - uSphere.xyz;
-    float b = dot(fromCentre, d);
-    // How far the ray passes from the centre, squared.
-    float miss2 = max(dot(fromCentre, fromCentre) - b * b, 0.0);
-    float miss = sqrt(miss2);
-    // Coverage of the outline: the distance past the rim in pixels, smoothed over one pixel.
-    float coverage = clamp((uSphere.w - miss) / max(fwidth(miss), 1.0e-6) + 0.5, 0.0, 1.0);
-    if (coverage <= 0.0) discard;
-    // Rays that only graze the rim are shaded at the rim.
-    float t = -b - sqrt(max(uSphere.w * uSphere.w - miss2, 0.0));
-    vec3 toHit = d * t;
-    if (uEye.z + toHit.z < 0.0) discard;   // under the pitch
-    vec3 n = (toHit + fromCentre) / max(miss, uSphere.w);   // unit length on the sphere
-    float ambient = mix(uAmbient.x, uAmbient.y, n.z * 0.5 + 0.5);
-    float diffuse = uDiffuse * max(dot(n, uSun), 0.0);
-    vec3 h = normalize(uSun - d);
-    float x = max(dot(n, h), 0.0);
-    float x2 = x * x;
-    float x4 = x2 * x2;
-    float x8 = x4 * x4;
-    float x32 = x8 * x8;
-    x32 *= x32;
-    float specular = uSpecular * x32 * x8;
-    outColor = vec4(min(uColor * (ambient + diffuse) + specular, vec3(1.0)), coverage);
-#ifdef AMONG_CARS
-    gl_FragDepth = DepthOf(dot(toHit, uForward));
-#endif
-}
-)";
-
-// Boxes arrive in world space, each face with its colour already lit (a flat face has one
-// normal, so its light is worked out once per face on the CPU, by LitFace).
-const char* const kLitVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aColor;
-out vec3 vColor;
-out float vHeight;
-void main() {
-    vColor = aColor;
-    vHeight = aPosition.z;
-    gl_Position = ProjectWorld(aPosition);
-}
-)";
-
-const char* const kLitFragment = R"(
-in vec3 vColor;
-in float vHeight;
-out vec4 outColor;
-void main() {
-    if (vHeight < 0.0) discard;   // under the pitch
-    outColor = vec4(vColor, 1.0);
-}
-)";
-
-std::string WithCamera(const char* body) { return std::string("#version 330 core\n") + kCameraGlsl + body; }
+std::string WithCamera(const char* body) { return std::string("#version 330 core\n") + shaders::kCamera + body; }
 std::string PixelWithCamera(const char* body, const char* defines = "") {
-    return std::string("#version 330 core\n") + defines + kCameraGlsl + kPixelGlsl + body;
+    return std::string("#version 330 core\n") + defines + shaders::kCamera + shaders::kPixel + body;
 }
 
 // [SECTION] Meshes
@@ -456,12 +234,12 @@ std::array<Vector, kPolygonCorners> BallPolygon(const Camera& camera, Vector bal
 // [SECTION] Drawing
 
 ScenePass::ScenePass()
-    : backdrop_("backdrop", kFullScreenVertex, PixelWithCamera(kBackdropFragment)),
-      shadow_("ball shadow", WithCamera(kShadowVertex), PixelWithCamera(kShadowFragment)),
-      ball_("ball", WithCamera(kBallVertex), PixelWithCamera(kBallFragment)),
-      ballAmongCars_("ball among cars", WithCamera(kBallVertex),
-                     PixelWithCamera(kBallFragment, "#define AMONG_CARS\n")),
-      lit_("lit", WithCamera(kLitVertex), PixelWithCamera(kLitFragment)) {
+    : backdrop_("backdrop", shaders::kFullScreenVertex, PixelWithCamera(shaders::kBackdropFragment)),
+      shadow_("ball shadow", WithCamera(shaders::kShadowVertex), PixelWithCamera(shaders::kShadowFragment)),
+      ball_("ball", WithCamera(shaders::kBallVertex), PixelWithCamera(shaders::kBallFragment)),
+      ballAmongCars_("ball among cars", WithCamera(shaders::kBallVertex),
+                     PixelWithCamera(shaders::kBallFragment, "#define AMONG_CARS\n")),
+      lit_("lit", WithCamera(shaders::kLitVertex), PixelWithCamera(shaders::kLitFragment)) {
     SetUpBoxMesh(box_);
 }
 
@@ -530,12 +308,30 @@ void ScenePass::Draw(const SceneFrame& frame) {
     GLint target = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
     UpdateBackdrop(camera);
+    CopyBackdrop(GLuint(target), camera);
 
-    // Sky and pitch are copied in whole; depth starts empty (the pitch itself needs none:
-    // what lies under it is cut away by the shaders).
-    // Between two renderbuffers this is a plain copy of memory; a blit would run a shader
-    // over every pixel.
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+    const bool ballShown = frame.ball && !EyeInsideBall(camera, *frame.ball, SceneFrame::kBallRadius);
+    parts_.clear();
+    for (const CarPose& car : frame.cars) AppendCarParts(car, parts_);
+    const bool ballAmongCars = ClearDepthAroundCars(camera, ballShown ? &*frame.ball : nullptr);
+    glDisable(GL_CULL_FACE);   // the game's axes are left-handed, so winding is mirrored; depth suffices
+    glBindVertexArray(empty_.vertexArray);
+
+    if (frame.ball) DrawShadow(camera, *frame.ball);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    if (!parts_.empty()) DrawCars(camera);
+    // The ball last: its soft outline blends over whatever lies behind it.
+    if (ballShown) DrawBall(camera, *frame.ball, ballAmongCars);
+    glDisable(GL_DEPTH_TEST);
+    glBindVertexArray(0);
+}
+
+// Sky and pitch are copied in whole; depth starts empty (the pitch itself needs none: what
+// lies under it is cut away by the shaders). Between two renderbuffers this is a plain copy of
+// memory; a blit would run a shader over every pixel.
+void ScenePass::CopyBackdrop(GLuint target, const Camera& camera) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     GLint kind = GL_NONE, name = 0;
     if (target != 0) {
         glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
@@ -550,22 +346,21 @@ void ScenePass::Draw(const SceneFrame& frame) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, backdropFramebuffer_);
         glBlitFramebuffer(0, 0, camera.width, camera.height, 0, 0, camera.width, camera.height, GL_COLOR_BUFFER_BIT,
                           GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
     }
     glViewport(0, 0, camera.width, camera.height);
+}
 
-    // Depth is tested only where the cars are drawn, and where the ball may meet them on
-    // screen, so only that part of the depth buffer is cleared: a full clear would cost as
-    // much as filling the picture again. A ball clear of every car needs no depth at all.
-    const float r = SceneFrame::kBallRadius;
-    const bool ballShown = frame.ball && !EyeInsideBall(camera, *frame.ball, r);
-    parts_.clear();
-    for (const CarPose& car : frame.cars) AppendCarParts(car, parts_);
-    ScreenBounds cars(camera), ball(camera);
+// Depth is tested only where the cars are drawn, and where the ball may meet them on screen,
+// so only that part of the depth buffer is cleared: a full clear would cost as much as filling
+// the picture again. A ball clear of every car needs no depth at all. `ball` is null when no
+// ball is drawn; true when the ball may meet a car on screen.
+bool ScenePass::ClearDepthAroundCars(const Camera& camera, const Vector* ball) {
+    ScreenBounds cars(camera), ballBounds(camera);
     for (const BoxPart& part : parts_) cars.AddBox(part);
-    if (ballShown)
-        for (const Vector& corner : BallPolygon(camera, *frame.ball, r)) ball.Add(corner);
-    const ScreenBounds::Pixels carPixels = cars.Rectangle(), ballPixels = ball.Rectangle();
+    if (ball)
+        for (const Vector& corner : BallPolygon(camera, *ball, SceneFrame::kBallRadius)) ballBounds.Add(corner);
+    const ScreenBounds::Pixels carPixels = cars.Rectangle(), ballPixels = ballBounds.Rectangle();
     const bool ballAmongCars = ballPixels.Meets(carPixels);
     const ScreenBounds::Pixels region = ballAmongCars ? carPixels.Around(ballPixels) : carPixels;
     if (!region.Empty()) {
@@ -576,61 +371,54 @@ void ScenePass::Draw(const SceneFrame& frame) {
         glClear(GL_DEPTH_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
     }
-    glDisable(GL_CULL_FACE);   // the game's axes are left-handed, so winding is mirrored; depth suffices
-    glBindVertexArray(empty_.vertexArray);
+    return ballAmongCars;
+}
 
-    if (frame.ball) {
-        glDisable(GL_DEPTH_TEST);
-        glEnable(GL_BLEND);
-        glBlendEquation(GL_FUNC_ADD);
-        glBlendFuncSeparate(GL_ONE, GL_SRC_ALPHA, GL_ZERO, GL_ONE);
-        shadow_.Use();
-        SetCamera(shadow_, camera);
-        SetRgb(shadow_.Uniform("uHorizon"), look::kSkyHorizon);
-        glUniform2f(shadow_.Uniform("uPitchHalf"), look::kFloorHalfX, look::kFloorHalfY);
-        glUniform1f(shadow_.Uniform("uFog"), look::kFogDistance);
-        glUniform4f(shadow_.Uniform("uBall"), frame.ball->X, frame.ball->Y, frame.ball->Z, r);
-        glDrawArrays(GL_TRIANGLE_FAN, 0, kPolygonCorners);
-        glDisable(GL_BLEND);
-    }
-
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    if (!parts_.empty()) {
-        // All boxes in one draw.
-        boxVertices_.clear();
-        boxIndices_.clear();
-        for (const BoxPart& part : parts_) AppendBox(part, boxVertices_, boxIndices_);
-        lit_.Use();
-        SetCamera(lit_, camera);
-        glBindVertexArray(box_.vertexArray);
-        glBindBuffer(GL_ARRAY_BUFFER, box_.vertices);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(boxVertices_.size() * sizeof(float)), boxVertices_.data(),
-                     GL_STREAM_DRAW);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(boxIndices_.size() * sizeof(unsigned)), boxIndices_.data(),
-                     GL_STREAM_DRAW);
-        glDrawElements(GL_TRIANGLES, GLsizei(boxIndices_.size()), GL_UNSIGNED_INT, nullptr);
-        glBindVertexArray(empty_.vertexArray);
-    }
-
-    // The ball last: its soft outline blends over whatever lies behind it.
-    if (ballShown) {
-        const Vector at = *frame.ball;
-        const GlProgram& program = ballAmongCars ? ballAmongCars_ : ball_;
-        if (!ballAmongCars) glDisable(GL_DEPTH_TEST);
-        program.Use();
-        SetCamera(program, camera);
-        SetLight(program);
-        SetRgb(program.Uniform("uColor"), look::kBall);
-        glUniform1f(program.Uniform("uSpecular"), look::kSpecular);
-        glUniform4f(program.Uniform("uSphere"), at.X, at.Y, at.Z, r);
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-        glDrawArrays(GL_TRIANGLE_FAN, 0, kPolygonCorners);
-        glDisable(GL_BLEND);
-    }
+void ScenePass::DrawShadow(const Camera& camera, Vector ball) {
     glDisable(GL_DEPTH_TEST);
-    glBindVertexArray(0);
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFuncSeparate(GL_ONE, GL_SRC_ALPHA, GL_ZERO, GL_ONE);
+    shadow_.Use();
+    SetCamera(shadow_, camera);
+    SetRgb(shadow_.Uniform("uHorizon"), look::kSkyHorizon);
+    glUniform2f(shadow_.Uniform("uPitchHalf"), look::kFloorHalfX, look::kFloorHalfY);
+    glUniform1f(shadow_.Uniform("uFog"), look::kFogDistance);
+    glUniform4f(shadow_.Uniform("uBall"), ball.X, ball.Y, ball.Z, SceneFrame::kBallRadius);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, kPolygonCorners);
+    glDisable(GL_BLEND);
+}
+
+// All boxes in one draw.
+void ScenePass::DrawCars(const Camera& camera) {
+    boxVertices_.clear();
+    boxIndices_.clear();
+    for (const BoxPart& part : parts_) AppendBox(part, boxVertices_, boxIndices_);
+    lit_.Use();
+    SetCamera(lit_, camera);
+    glBindVertexArray(box_.vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, box_.vertices);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(boxVertices_.size() * sizeof(float)), boxVertices_.data(),
+                 GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(boxIndices_.size() * sizeof(unsigned)), boxIndices_.data(),
+                 GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, GLsizei(boxIndices_.size()), GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(empty_.vertexArray);
+}
+
+void ScenePass::DrawBall(const Camera& camera, Vector at, bool amongCars) {
+    const GlProgram& program = amongCars ? ballAmongCars_ : ball_;
+    if (!amongCars) glDisable(GL_DEPTH_TEST);
+    program.Use();
+    SetCamera(program, camera);
+    SetLight(program);
+    SetRgb(program.Uniform("uColor"), look::kBall);
+    glUniform1f(program.Uniform("uSpecular"), look::kSpecular);
+    glUniform4f(program.Uniform("uSphere"), at.X, at.Y, at.Z, SceneFrame::kBallRadius);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, kPolygonCorners);
+    glDisable(GL_BLEND);
 }
 
 }  // namespace testbed

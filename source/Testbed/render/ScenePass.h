@@ -37,6 +37,13 @@ private:
     void UpdateBackdrop(const Camera& camera);
     void ReleaseBackdrop();
 
+    // The phases of a frame, in order.
+    void CopyBackdrop(GLuint target, const Camera& camera);
+    bool ClearDepthAroundCars(const Camera& camera, const Vector* ball);
+    void DrawShadow(const Camera& camera, Vector ball);
+    void DrawCars(const Camera& camera);
+    void DrawBall(const Camera& camera, Vector at, bool amongCars);
+
     GlProgram backdrop_;   // sky and pitch, one full-screen pass
     GlProgram shadow_;     // the ball's shadow on the pitch
     GlProgram ball_;       // the ball, ray-traced on one polygon facing the eye, clear of any car

@@ -103,11 +103,66 @@ Checked<ScriptAction> ParseWorld(const Words& w) {
     return UsageRefusal();
 }
 
+// `path begin [CAR]` opens a path for the `key` lines that follow; `path end` closes it and,
+// when it holds two keys or more, sets the car on it as the line runs.
+Checked<ScriptAction> ParsePath(PathParsing& parsing, const Words& w) {
+    if (w.size() <= 3 && w.size() >= 2 && w[1] == "begin") {
+        if (parsing.open) {
+            return LineRefusal("the path begun on line " + std::to_string(parsing.open->beginLine) +
+                               " is still open: end it with 'path end' first");
+        }
+        parsing.open = OpenPath{parsing.line, w.size() == 3 ? w[2] : World::kLocalCarName, {}};
+        return Act([](Session&) -> MaybeRefused { return {}; });
+    }
+    if (w.size() == 2 && w[1] == "end") {
+        if (!parsing.open) return LineRefusal("no path is open: start one with 'path begin [CAR]'");
+        OpenPath done = std::move(*parsing.open);
+        parsing.open.reset();
+        if (done.refusedKey) return Act([](Session&) -> MaybeRefused { return {}; });
+        if (done.path.keys().size() < 2) return LineRefusal("a path needs two keys or more");
+        return Act([done = std::move(done)](Session& s) -> MaybeRefused {
+            if (!s.dynamics().physics().running())
+                return LineRefusal("paths move cars in the ticked world: use 'physics on' first");
+            if (!s.host().world().FindCar(done.car)) return LineRefusal("there is no car named '" + done.car + "'");
+            s.dynamics().physics().FollowPath(done.car, done.path, s.host().clock().Now());
+            return {};
+        });
+    }
+    return UsageRefusal();
+}
+
+// A `key` line adds its keyframe to the open path while the script is parsed; a refused key
+// marks the path, so that its `path end` sets nothing.
+Checked<ScriptAction> ParseKey(PathParsing& parsing, const Words& w) {
+    if (!parsing.open) return LineRefusal("'key' belongs inside a path: start one with 'path begin [CAR]'");
+    auto refuse = [&](Refusal refusal) -> Checked<ScriptAction> {
+        parsing.open->refusedKey = true;
+        return refusal;
+    };
+    if (w.size() != 5 && w.size() != 8) return refuse(UsageRefusal());
+    float numbers[7] = {};
+    for (size_t i = 1; i < w.size(); ++i) {
+        auto number = FiniteWord(w[i]);
+        if (!number) return refuse(number.refusal());
+        numbers[i - 1] = *number;
+    }
+    const PathKey key{numbers[0], {numbers[1], numbers[2], numbers[3]}, {numbers[4], numbers[5], numbers[6]}};
+    if (MaybeRefused refused = parsing.open->path.Add(key)) return refuse(LineRefusal(refused->why));
+    return Act([](Session&) -> MaybeRefused { return {}; });
+}
+
+// At the end of the script: a path still open refuses its `path begin` line.
+MaybeRefused UnendedPath(PathParsing& parsing) {
+    if (!parsing.open) return {};
+    Refusal open = LineRefusal("this path is never ended: add 'path end'");
+    open.line = parsing.open->beginLine;
+    parsing.open.reset();
+    return open;
+}
+
 }  // namespace
 
 void AddPhysicsCommands(ScriptLanguage& language) {
-    auto parsing = std::make_shared<PathParsing>();
-
     language.Add({"physics", "physics on|off | physics ground floor|any",
                   "the ticked world: ball and cars move in fixed 1/120 s ticks, cars' boxes hit the ball, "
                   "and the world sets each car's flip and wheels; 'ground' says which wheel contacts the "
@@ -120,72 +175,19 @@ void AddPhysicsCommands(ScriptLanguage& language) {
                   "in place of the world's own physics",
                   ParseWorld});
 
+    // A path spans lines: its parsers share what has been written of it so far.
+    auto parsing = std::make_shared<PathParsing>();
     language.Add({"path", "path begin [CAR] | path end",
                   "start a car's path (default: local); 'key' lines follow; 'path end' sets the car on it "
                   "from that moment",
-                  [parsing](const Words& w) -> Checked<ScriptAction> {
-                      if (w.size() <= 3 && w.size() >= 2 && w[1] == "begin") {
-                          if (parsing->open) {
-                              return LineRefusal("the path begun on line " + std::to_string(parsing->open->beginLine) +
-                                       " is still open: end it with 'path end' first");
-                          }
-                          parsing->open = OpenPath{parsing->line, w.size() == 3 ? w[2] : World::kLocalCarName, {}};
-                          return Act([](Session&) -> MaybeRefused { return {}; });
-                      }
-                      if (w.size() == 2 && w[1] == "end") {
-                          if (!parsing->open) {
-                              return LineRefusal("no path is open: start one with 'path begin [CAR]'");
-                          }
-                          OpenPath done = std::move(*parsing->open);
-                          parsing->open.reset();
-                          if (done.refusedKey) return Act([](Session&) -> MaybeRefused { return {}; });
-                          if (done.path.keys().size() < 2) {
-                              return LineRefusal("a path needs two keys or more");
-                          }
-                          return Act([done = std::move(done)](Session& s) -> MaybeRefused {
-                              if (!s.dynamics().physics().running())
-                                  return LineRefusal("paths move cars in the ticked world: use 'physics on' first");
-                              if (!s.host().world().FindCar(done.car))
-                                  return LineRefusal("there is no car named '" + done.car + "'");
-                              s.dynamics().physics().FollowPath(done.car, done.path, s.host().clock().Now());
-                              return {};
-                          });
-                      }
-                      return UsageRefusal();
-                  }});
+                  [parsing](const Words& w) { return ParsePath(*parsing, w); }});
     language.Add({"key", "key SECONDS X Y Z [YAW PITCH ROLL]",
                   "a keyframe of the open path: seconds from the path's start, the car's position and "
                   "orientation in degrees",
-                  [parsing](const Words& w) -> Checked<ScriptAction> {
-                      if (!parsing->open) {
-                          return LineRefusal("'key' belongs inside a path: start one with 'path begin [CAR]'");
-                      }
-                      auto refuse = [&](Refusal refusal) -> Checked<ScriptAction> {
-                          parsing->open->refusedKey = true;
-                          return refusal;
-                      };
-                      if (w.size() != 5 && w.size() != 8) return refuse(UsageRefusal());
-                      float numbers[7] = {};
-                      for (size_t i = 1; i < w.size(); ++i) {
-                          auto number = FiniteWord(w[i]);
-                          if (!number) return refuse(number.refusal());
-                          numbers[i - 1] = *number;
-                      }
-                      const PathKey key{numbers[0], {numbers[1], numbers[2], numbers[3]},
-                                        {numbers[4], numbers[5], numbers[6]}};
-                      if (MaybeRefused refused = parsing->open->path.Add(key)) return refuse(LineRefusal(refused->why));
-                      return Act([](Session&) -> MaybeRefused { return {}; });
-                  }});
-
+                  [parsing](const Words& w) { return ParseKey(*parsing, w); }});
     language.AddParseScope({[parsing] { *parsing = {}; },
                             [parsing](int line) { parsing->line = line; },
-                            [parsing]() -> MaybeRefused {
-                                if (!parsing->open) return {};
-                                Refusal open = LineRefusal("this path is never ended: add 'path end'");
-                                open.line = parsing->open->beginLine;
-                                parsing->open.reset();
-                                return open;
-                            }});
+                            [parsing] { return UnendedPath(*parsing); }});
 }
 
 }  // namespace testbed

@@ -34,14 +34,14 @@
 #include "../script/ExitGuard.h"
 #include "../script/ScriptRun.h"
 #include "FramePacing.h"
-#include "FrameCapture.h"
+#include "../app/FrameCapture.h"
 #include "PausedRedraw.h"
 #include "PictureBuffer.h"
 #include "StatusPanel.h"
 #include "WindowConsole.h"
 #include "WindowControls.h"
 #include "WindowUi.h"
-#include "Workbench.h"
+#include "../ui/SessionWithPage.h"
 
 namespace testbed {
 
@@ -56,13 +56,15 @@ public:
     LiveWindow(const LiveWindow&) = delete;
     LiveWindow& operator=(const LiveWindow&) = delete;
 
-    // Runs the script again and again (restarts) until the window closes; the exit status.
-    int Run();
+    // Runs the script again and again (restarts) until the window closes; how it ended.
+    MaybeRefused Run();
 
 private:
     enum class Stop { None, Restart, Quit };
 
     bool PlayOnce();  // true when a restart was asked for
+    void ResetForRun(Session& session, ui::SessionPage& page);
+    void StepUntilStopped(ScriptRun& run, Session& session);
     void NoteScriptState(const ScriptRun& run);
 
     void PresentFrame();
@@ -97,8 +99,8 @@ private:
     const ScriptRun* run_ = nullptr;
     Refusal refusal_;
     Stop stop_ = Stop::None;
-    bool lastRunRefused_ = false;
-    bool lastRunViolated_ = false;  // a plug-in broke one of the host's rules in the last run
+    MaybeRefused lastRunRefused_;    // what stopped the last run at a line
+    MaybeRefused lastRunViolated_;   // a plug-in broke one of the host's rules in the last run
     MaybeRefused screenshotFailed_;  // the picture asked for on quitting could not be written
     SceneFrame scene_;  // the picture of the last game frame (or of the last redraw)
     StatusFacts facts_;
@@ -113,10 +115,17 @@ LiveWindow::LiveWindow(const LiveWindowOptions& options)
       window_(Camera{}.width, Camera{}.height,
               "testbed - " + std::filesystem::path(options.scriptPath).filename().string()) {}
 
-int LiveWindow::Run() {
+MaybeRefused LiveWindow::Run() {
     while (PlayOnce()) console_.Add("-- restarted from the top of the script --");
-    if (screenshotFailed_) return screenshotFailed_->ExitStatus();
-    return lastRunRefused_ || lastRunViolated_ ? 1 : 0;
+    if (screenshotFailed_) return screenshotFailed_;
+    if (lastRunRefused_) {
+        // The window showed it on its console and played on; the program ends as after a
+        // refused line (exit 1), whatever refused it.
+        Refusal stopped = *lastRunRefused_;
+        stopped.kind = RefusalKind::Line;
+        return stopped;
+    }
+    return lastRunViolated_;
 }
 
 // [SECTION] Requests: keys, buttons, console lines
@@ -282,40 +291,56 @@ void LiveWindow::NoteScriptState(const ScriptRun& run) {
     if (run.state() != ScriptRun::State::Refused || scriptState_ == ScriptState::Refused) return;
     refusal_ = *run.refusal();
     scriptState_ = ScriptState::Refused;
-    lastRunRefused_ = true;
+    lastRunRefused_ = refusal_;
     std::fprintf(stderr, "%s:%d: %s\n", options_.scriptPath.c_str(), refusal_.line, refusal_.why.c_str());
     console_.Add("line " + std::to_string(refusal_.line) + " refused: " + refusal_.why);
 }
 
-bool LiveWindow::PlayOnce() {
-    // Declared first, so it outlives the session, which may still write while unloading.
-    std::optional<DrawLogWriter> log;
-    if (options_.log) log.emplace(*options_.log);
-    // The settings page runs on a UI thread of its own here, as in a real host.
-    SessionOptions sessionOptions = options_.session;
-    sessionOptions.uiThread = true;
-    Workbench bench(sessionOptions);
-    Session& session = bench.session();
-    ui::SessionPage& page = bench.page();
-    const Checked<Script> script = bench.Parse(options_.scriptText);
-    if (!script) {  // checked before the window opened; a file cannot change under a string
-        std::fprintf(stderr, "testbed: %s\n", script.refusal().why.c_str());
-        lastRunRefused_ = true;
-        return false;
-    }
-    if (log) session.SetLog(&*log);
-    session.host().journal().setCallLogging(options_.callLogging);
-
+// The window's state for a new run: nothing of the last run's play, pacing or input carries over.
+void LiveWindow::ResetForRun(Session& session, ui::SessionPage& page) {
     session_ = &session;
     page_ = &page;
     scriptState_ = ScriptState::Running;
     stop_ = Stop::None;
-    lastRunRefused_ = false;
-    lastRunViolated_ = false;
+    lastRunRefused_.reset();
+    lastRunViolated_.reset();
     pacer_.Reset();
     play_ = PlayControl{};
     settingsWanted_ = false;
     input_.ForgetDrag();
+}
+
+// A frame at a time, each shown as it is drawn, until a restart or quit is asked for.
+void LiveWindow::StepUntilStopped(ScriptRun& run, Session& session) {
+    while (!stopping()) {
+        const int before = session.frame();
+        if (!run.done()) {
+            run.StepFrame();
+            NoteScriptState(run);
+        } else {
+            // After the last line the world goes on, frame after frame, until the window closes.
+            session.RunFrame(session.frameStep());
+        }
+        if (session.frame() != before) PresentFrame();
+    }
+}
+
+bool LiveWindow::PlayOnce() {
+    // The settings page runs on a UI thread of its own here, as in a real host.
+    SessionOptions sessionOptions = options_.session;
+    sessionOptions.uiThread = true;
+    ui::SessionWithPage assembled(sessionOptions);
+    Session& session = assembled.session();
+    ui::SessionPage& page = assembled.page();
+    const Checked<Script> script = assembled.Parse(options_.scriptText);
+    if (!script) {  // checked before the window opened; a file cannot change under a string
+        std::fprintf(stderr, "testbed: %s\n", script.refusal().why.c_str());
+        lastRunRefused_ = script.refusal();
+        return false;
+    }
+    assembled.StartRun(options_.log, options_.callLogging);
+
+    ResetForRun(session, page);
     // Leaves the UI backends before the page's context goes, however the run ends.
     struct Leave {
         LiveWindow& window;
@@ -338,21 +363,9 @@ bool LiveWindow::PlayOnce() {
     ScriptRun run(*script, session);
     run_ = &run;
     const ExitGuard exitGuard(session, run, options_.scriptPath);
-    while (!stopping()) {
-        const int before = session.frame();
-        if (!run.done()) {
-            run.StepFrame();
-            NoteScriptState(run);
-        } else {
-            // After the last line the world goes on, frame after frame, until the window closes.
-            session.RunFrame(session.frameStep());
-        }
-        if (session.frame() != before) PresentFrame();
-    }
+    StepUntilStopped(run, session);
     // Calls the host refused because a plug-in broke its rules fail the run, as in a script run.
-    for (const std::string& line : SummarizeViolations(session.host().Violations()))
-        std::fprintf(stderr, "testbed: violation, %s\n", line.c_str());
-    lastRunViolated_ = session.host().ViolationCount() > 0;
+    lastRunViolated_ = assembled.EndRun();
     return stop_ == Stop::Restart;
 }
 
@@ -360,7 +373,7 @@ bool LiveWindow::PlayOnce() {
 
 // [SECTION] Entry point
 
-int RunLiveWindow(const LiveWindowOptions& options) {
+MaybeRefused RunLiveWindow(const LiveWindowOptions& options) {
     // No display, no GL context, a framebuffer GL leaves incomplete: the machine's failures,
     // thrown where GL or GLFW reports them and said here.
     try {
@@ -368,7 +381,7 @@ int RunLiveWindow(const LiveWindowOptions& options) {
         return window.Run();
     } catch (const RenderError& e) {
         std::fprintf(stderr, "testbed: the live window failed: %s\n", e.what());
-        return 2;
+        return Refuse("the live window", e.what(), RefusalKind::File);
     }
 }
 

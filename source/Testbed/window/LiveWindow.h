@@ -5,11 +5,12 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "../base/Refusal.h"
+#include "../script/DrawLog.h"
 #include "../script/Session.h"
 #include "WindowInput.h"  // WindowKey, ParseWindowKey
 
@@ -19,7 +20,7 @@ struct LiveWindowOptions {
     std::string scriptPath;            // for messages and the title
     std::string scriptText;            // parsed anew for every run, so a restart starts from the top
     SessionOptions session;
-    std::ostream* log = nullptr;       // the draw log; after a restart it goes on with the new run
+    DrawLogWriter* log = nullptr;      // the draw log (null: none); after a restart it goes on with the new run
     bool callLogging = false;          // log the plug-ins' host calls from the first line on
     int maxFrames = 0;                 // quit after showing this many pictures (0: when closed)
     std::filesystem::path screenshot;  // on quitting, the window's last picture as PNG (empty: none)
@@ -29,9 +30,11 @@ struct LiveWindowOptions {
 };
 
 // Opens the window and plays the script in it until the window is closed. The script must
-// already have been checked (every line parses). Returns the exit status: 0; 1 when the last
-// run stopped at a refused line (its number and the reason were printed); 2 when the window
-// cannot open or drawing fails (the reason is printed).
-int RunLiveWindow(const LiveWindowOptions& options);
+// already have been checked (every line parses). Nothing when the last run was clean; refused
+// (exit 1) when the last run stopped at a refused line (its number and the reason were
+// printed) or a plug-in broke the host's rules in it; refused of kind File (exit 2) when the
+// screenshot cannot be written, or the window cannot open or drawing fails (the reason is
+// printed).
+MaybeRefused RunLiveWindow(const LiveWindowOptions& options);
 
 }  // namespace testbed
