@@ -34,7 +34,6 @@
 #include "../script/ExitGuard.h"
 #include "../script/ScriptRun.h"
 #include "FramePacing.h"
-#include "../app/FrameCapture.h"
 #include "PausedRedraw.h"
 #include "PictureBuffer.h"
 #include "StatusPanel.h"
