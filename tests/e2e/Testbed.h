@@ -58,6 +58,8 @@ protected:
 
     testbed::ScriptLanguage language;
     std::unique_ptr<testbed::Session> session;
+    // Each frame's record as its frame observer saw it. Names stay valid; texts (console lines,
+    // testbed records) are the journal's only until its next Clear: read those in an observer.
     std::vector<std::vector<JournalEntry>> frames;
 };
 
