@@ -1,7 +1,9 @@
 // Export/import markers for the two libraries that meet at the host boundary.
 #pragma once
 
-// HOST_API marks what the host's SDK library provides to plug-ins.
+// HOST_API marks what the host's SDK library provides to plug-ins. The testbed's host library
+// is compiled with hidden visibility, so on ELF this mark (with the library's export list) is
+// what makes a class or function reachable from outside it.
 // PLUGIN_API marks what a plug-in library hands back to the host's loader.
 #if defined(_WIN32)
 #  if defined(ORBWICK_HOST_BUILD)
