@@ -204,6 +204,28 @@ TEST_F(LiveWindow, ScreenshotThatCannotBeWrittenIsSaidAndFailsTheExitStatus) {
         << Stderr();
 }
 
+// The window's draw log is opened as a headless run's is, once for all its runs. One that
+// cannot be opened stops the program before the window opens (exit 2); one whose writes fail
+// stops the run at its line with the write's own reason, and the window ends as after a
+// refused line (exit 1).
+TEST_F(LiveWindow, DrawLogThatCannotBeWrittenIsSaidWithItsReason) {
+    struct Case {
+        const char* name;
+        std::string log;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"a folder", dir_, 2, "testbed: cannot write the draw log '" + dir_ + "': Is a directory\n"},
+        {"a full disk", "/dev/full", 1, script_ + ":7: cannot write: No space left on device\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunWindow("--window-frames 15 --log " + c.log), c.status) << Stderr();
+        EXPECT_NE(Stderr().find(c.says), std::string::npos) << Stderr();
+    }
+}
+
 // A page command runs many frames of its own; the window steps through them like any others,
 // paused and stepped inside the command, and the command ends as in a headless run.
 TEST_F(LiveWindow, StepsInsideAPageCommandAsTheHeadlessRunDoes) {

@@ -10,7 +10,8 @@
 
 namespace testbed {
 
-Checked<std::unique_ptr<RenderRun>> RenderRun::Start(ui::SessionWithPage& assembled, const Script& script, CaptureOptions options) {
+Checked<std::unique_ptr<RenderRun>> RenderRun::Start(ui::SessionWithPage& assembled, const Script& script,
+                                                     CaptureOptions options) {
     const Checked<int64_t> planned = script.PlannedFrames();
     if (!planned) return planned.refusal();
     // Only for the progress line and the default contact sheet.

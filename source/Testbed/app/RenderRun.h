@@ -21,7 +21,8 @@ public:
     //
     // A picture that cannot be written while the script runs fails its frame (Session::FailFrame):
     // the run stops at the line that ran it, and no later frame is pictured.
-    static Checked<std::unique_ptr<RenderRun>> Start(ui::SessionWithPage& assembled, const Script& script, CaptureOptions options);
+    static Checked<std::unique_ptr<RenderRun>> Start(ui::SessionWithPage& assembled, const Script& script,
+                                                     CaptureOptions options);
 
     // A picture of the run could not be written; Finish has nothing left to add then.
     bool failed() const { return failed_; }
