@@ -21,6 +21,7 @@
 #include "Testbed/render/HeadlessTarget.h"
 #include "Testbed/render/Renderer.h"
 #include "Testbed/ui/PageCommands.h"
+#include "TestWorld.h"
 #include "e2e/Testbed.h"
 
 namespace e2e {
@@ -154,7 +155,7 @@ TEST(ScriptPicturesOfAnotherSize, FollowTheScriptsScreenSize) {
     const auto folder = std::filesystem::temp_directory_path() / ("orbwick-sizes-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     {
-        testbed::Workbench bench(testbed::SessionOptions{ORBWICK_PLUGIN_DIR, false});
+        testbed::Workbench bench(testworld::Options());
         testbed::Session& session = bench.session();
         auto script = bench.Parse(
             "plugin load Orbwick\ngame offline\ncamera size 640 480\nball place 0 0 300\nframes 2\n"

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "FakePage.h"
+#include "TestWorld.h"
 #include "Testbed/host/HostRules.h"
 #include "Testbed/ui/PageCommands.h"
 
@@ -41,7 +42,8 @@ TEST(UiThread, ThePageDrawsOnTheUiSideAndItsExecuteWorkRunsOnTheFrameThread) {
         SCOPED_TRACE(uiThread ? "with a UI thread" : "on the frame thread");
         testbed::SessionOptions options;
         options.uiThread = uiThread;
-        testbed::Session session(options);
+        const std::unique_ptr<testbed::Session> world = testworld::NewSession(options);
+        testbed::Session& session = *world;
         testbed::ui::SessionPage page(session);
         EXPECT_EQ(page.HasUiThread(), uiThread);
         session.host().world().SetState(testbed::GameState::OfflineGame);
