@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "OfflineGame.h"
 #include "Geometry.h"
+#include "OfflineGame.h"
 #include "PluginState.h"
 #include "TouchMarkers.h"
 

@@ -1,7 +1,8 @@
-// The per-frame pass: the activity test, then the flip-reset detector, the ring and the markers.
-#include "OfflineGame.h"
+// The per-frame pass: the offline-game test, then the flip-reset detector, the ring and the
+// markers.
 #include "FlipResetDetector.h"
 #include "MarkerDrawing.h"
+#include "OfflineGame.h"
 #include "Orbwick.h"
 #include "RingDrawing.h"
 #include "Settings.h"

@@ -2,8 +2,8 @@
 // the game's end are hooked and do nothing.
 #include <cstring>
 
-#include "OfflineGame.h"
 #include "FlipResetDetector.h"
+#include "OfflineGame.h"
 #include "Orbwick.h"
 #include "Settings.h"
 #include "TouchMarkers.h"

@@ -1,26 +1,24 @@
 // The end-to-end fixture.
 #include "Testbed.h"
 
+#include "TestWorld.h"
+
 namespace e2e {
 
 std::string Testbed::PluginPath() { return ORBWICK_PLUGIN_PATH; }
 
-void Testbed::SetUp() {
+void Testbed::SetUp() { FreshSession(); }
+
+void Testbed::FreshSession() {
     frames.clear();
-    testbed::SessionOptions options;
-    options.pluginDir = ORBWICK_PLUGIN_DIR;
-    session = std::make_unique<testbed::Session>(options);
+    session.reset();  // one host at a time: the old one goes first
+    session = testworld::NewSession();
     session->AddFrameObserver([this](testbed::Session& s) { frames.push_back(s.host().journal().entries()); });
 }
 
 void Testbed::TearDown() { session.reset(); }
 
-void Testbed::Run(const std::string& script) {
-    auto parsed = testbed::Script::Parse(script, language);
-    ASSERT_TRUE(parsed) << "line " << parsed.refusal().parts.front().line << ": " << parsed.refusal().parts.front().why;
-    const testbed::MaybeRefused refused = testbed::RunToEnd(*parsed, *session);
-    ASSERT_FALSE(refused) << "line " << refused->line << ": " << refused->why;
-}
+void Testbed::Run(const std::string& script) { testworld::RunScript(language, *session, script); }
 
 testbed::Refusal Testbed::RunRefused(const std::string& script) {
     auto parsed = testbed::Script::Parse(script, language);

@@ -40,6 +40,9 @@ class Testbed : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Starts again in a fresh world (TestWorld.h): a new session, no plug-in loaded, no
+    // frames kept. The fixture's SetUp does the same; a table of cases calls it per case.
+    void FreshSession();
 
     // Parses and runs a script; a parse error or a refused line fails the test.
     void Run(const std::string& script);

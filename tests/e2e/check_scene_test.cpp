@@ -70,8 +70,7 @@ TEST_F(Testbed, TheStagedCheckSceneDrawsTheScenariosFrame) {
 
     // A new host (one per process): the plug-in loaded, the scene staged as the validator
     // stages it, and one frame step.
-    session.reset();
-    SetUp();
+    FreshSession();
     Run("plugin load Orbwick");
     testbed::StageCheckScene(host());
     host().journal().Clear();

@@ -54,7 +54,7 @@ protected:
 
 // A fixture plug-in, what the script does with it, and the one call the host must refuse.
 struct Breaker {
-    const char* label;
+    const char* label;    // the case's name: letters, digits and underscores
     std::string library;
     const char* name;     // its classId, as violations name it
     std::string script;   // after "plugin load LIBRARY"
@@ -67,43 +67,44 @@ struct Breaker {
 std::vector<Breaker> Breakers() {
     const std::string dir = FIXTURE_DIR;
     return {
-        {"the page reads the local car", dir + "/libbreaks_side.so", "PageReadsCar",
+        {"page_reads_the_local_car", dir + "/libbreaks_side.so", "PageReadsCar",
          "game offline\ncar place 0 -500 17\npage open\nframes 2\n", HostOp::GetLocalCar, Violation::Kind::Side,
          ThreadSide::Ui,
          R"("violation":"GameWrapper::GetLocalCar","rule":"side","side":"ui","plugin":"PageReadsCar"})"},
-        {"a canvas drawn on from Execute work", dir + "/libbreaks_handle.so", "KeepsCanvas", "frames 3\n",
+        {"canvas_drawn_on_from_Execute_work", dir + "/libbreaks_handle.so", "KeepsCanvas", "frames 3\n",
          HostOp::DrawLine, Violation::Kind::Handle, ThreadSide::Game,
          R"("violation":"CanvasWrapper::DrawLine","rule":"handle","side":"game","plugin":"KeepsCanvas"})"},
     };
 }
 
-// Each case in a fresh session: the test's own fixture runs the first, a new one each other.
-TEST_F(HostRules, EachBrokenRuleIsRefusedRecordedAndCountedInPluginList) {
-    for (const Breaker& c : Breakers()) {
-        SCOPED_TRACE(c.label);
-        TearDown();
-        SetUp();
-        Run("plugin load " + c.library + "\n" + c.script + "plugin list");
-        const std::vector<Violation> violations = host().Violations();
-        ASSERT_FALSE(violations.empty());
-        const Violation& first = violations.front();
-        EXPECT_EQ(first.op, c.op);
-        EXPECT_EQ(first.kind, c.rule);
-        EXPECT_EQ(first.side, c.side);
-        EXPECT_EQ(first.plugin, c.name);
-        for (const Violation& v : violations) EXPECT_EQ(v.plugin, c.name);
-        // Refused: the call's effect never reached the world or the canvas.
-        for (const auto& frame : frames)
-            for (const testbed::DrawnLine& line : testbed::LinesDrawn(frame))
-                EXPECT_EQ(line.from.X, 10.0f) << "only the drawable's own line";
-        EXPECT_NE(logText.str().find(c.logRecord), std::string::npos) << logText.str();
-        const std::vector<std::string> listed = ConsoleFrom("plugin " + std::string(c.name));
-        ASSERT_EQ(listed.size(), 3u);  // the plug-in, its drawable, its violations
-        EXPECT_EQ(listed[2], "  violations " + std::to_string(violations.size()) + " (side " +
-                                 std::to_string(c.rule == Violation::Kind::Side ? violations.size() : 0) + ", handle " +
-                                 std::to_string(c.rule == Violation::Kind::Handle ? violations.size() : 0) + ")");
-    }
+// Each case in a session of its own.
+class HostRuleBroken : public HostRules, public ::testing::WithParamInterface<Breaker> {};
+
+TEST_P(HostRuleBroken, IsRefusedRecordedAndCountedInPluginList) {
+    const Breaker& c = GetParam();
+    Run("plugin load " + c.library + "\n" + c.script + "plugin list");
+    const std::vector<Violation> violations = host().Violations();
+    ASSERT_FALSE(violations.empty());
+    const Violation& first = violations.front();
+    EXPECT_EQ(first.op, c.op);
+    EXPECT_EQ(first.kind, c.rule);
+    EXPECT_EQ(first.side, c.side);
+    EXPECT_EQ(first.plugin, c.name);
+    for (const Violation& v : violations) EXPECT_EQ(v.plugin, c.name);
+    // Refused: the call's effect never reached the world or the canvas.
+    for (const auto& frame : frames)
+        for (const testbed::DrawnLine& line : testbed::LinesDrawn(frame))
+            EXPECT_EQ(line.from.X, 10.0f) << "only the drawable's own line";
+    EXPECT_NE(logText.str().find(c.logRecord), std::string::npos) << logText.str();
+    const std::vector<std::string> listed = ConsoleFrom("plugin " + std::string(c.name));
+    ASSERT_EQ(listed.size(), 3u);  // the plug-in, its drawable, its violations
+    EXPECT_EQ(listed[2], "  violations " + std::to_string(violations.size()) + " (side " +
+                             std::to_string(c.rule == Violation::Kind::Side ? violations.size() : 0) + ", handle " +
+                             std::to_string(c.rule == Violation::Kind::Handle ? violations.size() : 0) + ")");
 }
+
+INSTANTIATE_TEST_SUITE_P(Breakers, HostRuleBroken, ::testing::ValuesIn(Breakers()),
+                         [](const ::testing::TestParamInfo<Breaker>& info) { return std::string(info.param.label); });
 
 TEST_F(HostRules, AGameSideCallFromThePageGetsANullHandleEvenWithACarInTheWorld) {
     host().journal().setCallLogging(true);

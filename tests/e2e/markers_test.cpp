@@ -19,8 +19,7 @@ TEST_F(Testbed, QueueKeepsTheNewestUpToTheCapOldestFirst) {
     const Case cases[] = {{5, {2, 3, 4, 5, 6}}, {1, {6}}, {std::nullopt, {2, 3, 4, 5, 6}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cap ? "max_touch_markers " + std::to_string(*c.cap) : "default cap");
-        TearDown();  // a fresh session for each case
-        SetUp();
+        FreshSession();
         std::string script = Game();
         if (c.cap) script += "max_touch_markers " + std::to_string(*c.cap) + "\n";
         for (int i = 1; i <= 6; ++i) script += "hit " + std::to_string(i) + " 0 0\n";
@@ -46,8 +45,7 @@ TEST_F(Testbed, MarkerStaysWhileItsAgeReadsAsNoMoreThanTheDuration) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("age " + c.age);
-        TearDown();
-        SetUp();
+        FreshSession();
         Run(Game() + "hit 0 0 0\nframes 1 " + c.age);
         EXPECT_EQ(Crosses(LastFrame()).size(), c.crosses);
     }
@@ -65,8 +63,7 @@ TEST_F(Testbed, CapIsAppliedOnlyWhenTheNextMarkerArrives) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
+        FreshSession();
         Run(Game() + "hit 1 0 0\nhit 2 0 0\nhit 3 0 0\nhit 4 0 0\n" + c.change + "\nframes 1");
         EXPECT_EQ(Crosses(LastFrame()).size(), 4u) << "nothing is trimmed before an append";
         Run("hit 5 0 0\nframes 1");
@@ -212,8 +209,7 @@ TEST_F(Testbed, FlipResetDetection) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();  // a fresh session for each case
-        SetUp();
+        FreshSession();
         Run(OfflineGameWithBall("0 0 400") + "car place " + c.car + "\ncar flip off\ncar wheels air\nframes 1\n"
             "car wheels " + c.wheels + "\ncar flip on\nframes 1");
         const auto crosses = Crosses(LastFrame());
@@ -248,8 +244,7 @@ TEST_F(Testbed, FrameThatStopsEarlyLeavesTheDetectorsMemory) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
+        FreshSession();
         Run(OfflineGameWithBall("0 0 400") + "car place 0 0 250\ncar wheels air\ncar flip off\nframes 1\n" +
             c.between + "car flip on\nframes 1");
         EXPECT_EQ(Crosses(LastFrame()).size(), c.reset ? 1u : 0u);

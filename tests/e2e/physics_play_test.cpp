@@ -128,8 +128,7 @@ TEST_F(Testbed, TheHostsMeaningOfGroundDecidesWhetherThePluginSeesTheReset) {
     } cases[] = {{"floor", false, true}, {"any", true, false}};
     std::vector<int> flipFrames;
     for (const auto& c : cases) {
-        TearDown();
-        SetUp();
+        FreshSession();
         Run(UpsideDownUnderTheBall(c.ground) + "frames 1\ndodge\n");
         const testbed::Actor* car = host().world().FindCar("local");
         ASSERT_FALSE(car->hasFlip) << c.ground;
@@ -158,8 +157,7 @@ TEST_F(Testbed, ARecordedTracePlayedBackGivesTheSameDrawLog) {
         Run(UpsideDownUnderTheBall() + "world record " + trace + "\nframes 3\ndodge\nframes 90\nworld record off\n");
         session->SetLog(nullptr);
     }
-    TearDown();
-    SetUp();
+    FreshSession();
     std::ostringstream played;
     testbed::DrawLogWriter writer(played);
     session->SetLog(&writer);
@@ -182,8 +180,7 @@ TEST_F(Testbed, MotionOnLeavesTheWorldToTheTicksAndToTracePlayback) {
         // Where the ball and the car end up, without and with the per-frame motion switched on.
         std::vector<Vector> states[2];
         for (int motion = 0; motion < 2; ++motion) {
-            TearDown();  // a fresh session for each run
-            SetUp();
+            FreshSession();
             Run(c.script + (motion ? "motion on\n" : "") + "frames 30\n");
             const testbed::World& world = host().world();
             const testbed::Actor* ball = world.Find(world.ball());
@@ -229,8 +226,7 @@ TEST_F(Testbed, BadPathsAndTracesAreRefusedWithTheirLine) {
         {"a meaning of ground that is not one", "", "physics ground ball\n", 1, "physics ground floor|any"},
     };
     for (const auto& c : cases) {
-        TearDown();  // a fresh session for each case
-        SetUp();
+        FreshSession();
         if (!c.traceText.empty()) std::ofstream(trace) << c.traceText;
         const testbed::ScriptError error = RunRefused(c.script);
         EXPECT_EQ(error.line, c.line) << c.label;

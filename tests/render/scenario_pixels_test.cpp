@@ -22,6 +22,7 @@
 #include "Testbed/render/Renderer.h"
 #include "Testbed/render/WorldScene.h"
 #include "Testbed/ui/PageCommands.h"
+#include "TestWorld.h"
 #include "e2e/Testbed.h"
 
 namespace e2e {
@@ -157,7 +158,7 @@ TEST(ScriptPicturesOfAnotherSize, FollowTheScriptsScreenSize) {
     const auto folder = std::filesystem::temp_directory_path() / ("orbwick-sizes-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     {
-        testbed::ui::SessionWithPage assembled(testbed::SessionOptions{ORBWICK_PLUGIN_DIR, false});
+        testbed::ui::SessionWithPage assembled(testworld::Options());
         testbed::Session& session = assembled.session();
         auto script = assembled.Parse(
             "plugin load Orbwick\ngame offline\ncamera size 640 480\nball place 0 0 300\nframes 2\n"

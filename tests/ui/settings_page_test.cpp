@@ -12,8 +12,7 @@
 
 #include "DriverActions.h"
 #include "SettingsHost.h"
-#include "Testbed/script/Script.h"
-#include "Testbed/script/ScriptRun.h"
+#include "TestWorld.h"
 #include "UiDriver.h"
 #include "UiHost.h"
 #include "UiThread.h"
@@ -33,9 +32,7 @@ class SettingsPageTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         if (GetParam()) uiThread = std::make_unique<testbed::ui::UiThread>();
-        testbed::SessionOptions options;
-        options.pluginDir = ORBWICK_PLUGIN_DIR;
-        session = std::make_unique<testbed::Session>(options);
+        session = testworld::NewSession();
         // The page's code leaves with the library: let go of it before that.
         session->loader().AddUnloadObserver([this](testbed::LoadedPlugin& leaving) {
             if (testbed::ui::SettingsSideOf(leaving.plugin) == settings.Page()) settings.Detach();
@@ -55,12 +52,7 @@ protected:
 
     void TearDown() override { session.reset(); }
 
-    void Run(const std::string& script) {
-        auto parsed = testbed::Script::Parse(script, language);
-        ASSERT_TRUE(parsed) << parsed.refusal().parts.front().why;
-        const testbed::MaybeRefused refused = testbed::RunToEnd(*parsed, *session);
-        ASSERT_FALSE(refused) << refused->why;
-    }
+    void Run(const std::string& script) { testworld::RunScript(language, *session, script); }
 
     // The host calls that write or hand work over, as "operation name [value]".
     static std::vector<std::string> Calls(testbed::Session& s) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "FakePage.h"
+#include "TestWorld.h"
 #include "Testbed/host/HostRules.h"
 #include "Testbed/script/DrawLog.h"
 #include "Testbed/ui/PageCommands.h"
@@ -45,7 +46,8 @@ TEST(UiThread, ThePageDrawsOnTheUiSideAndItsExecuteWorkRunsOnTheFrameThread) {
         SCOPED_TRACE(uiThread ? "with a UI thread" : "on the frame thread");
         testbed::SessionOptions options;
         options.uiThread = uiThread;
-        testbed::Session session(options);
+        const std::unique_ptr<testbed::Session> world = testworld::NewSession(options);
+        testbed::Session& session = *world;
         std::ostringstream logText;
         testbed::DrawLogWriter log(logText);
         session.SetLog(&log);

@@ -2,8 +2,11 @@
 // cursor stepped frame by frame, and a line that would run the clock out is refused whole.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "Testbed/script/Script.h"
 #include "Testbed/script/ScriptRun.h"
+#include "TestWorld.h"
 
 namespace {
 
@@ -12,7 +15,6 @@ using testbed::Script;
 using testbed::ScriptLanguage;
 using testbed::ScriptRun;
 using testbed::Session;
-using testbed::SessionOptions;
 
 TEST(ScriptParse, ListsEveryBadLineWithItsNumberAndReason) {
     const std::string text =
@@ -98,7 +100,8 @@ TEST(ScriptRun, RefusedLineAtRunTimeStopsTheRunWithItsNumber) {
     ScriptLanguage language;
     auto script = Script::Parse("game offline\nno_such_variable 3\nframes 1\n", language);
     ASSERT_TRUE(script);
-    Session session(SessionOptions{});
+    const std::unique_ptr<Session> world = testworld::NewSession();
+    Session& session = *world;
     ScriptRun run(*script, session);
     EXPECT_EQ(run.RunToEnd(), ScriptRun::State::Refused);
     ASSERT_TRUE(run.refusal());
@@ -111,7 +114,8 @@ TEST(ScriptRun, StepsStopInsideALineAndResumeWhereTheyStopped) {
     ScriptLanguage language;
     auto script = Script::Parse("game offline\nframes 3\nwait 1s\nframes 1\n", language);
     ASSERT_TRUE(script);
-    Session session(SessionOptions{});
+    const std::unique_ptr<Session> world = testworld::NewSession();
+    Session& session = *world;
     ScriptRun run(*script, session);
     for (int frame = 1; frame <= 3; ++frame) {
         SCOPED_TRACE(frame);
@@ -133,7 +137,8 @@ TEST(ScriptRun, AbandonedInsideALineRunsNoMoreFrames) {
     ScriptLanguage language;
     auto script = Script::Parse("frames 100\nframes 5\n", language);
     ASSERT_TRUE(script);
-    Session session(SessionOptions{});
+    const std::unique_ptr<Session> world = testworld::NewSession();
+    Session& session = *world;
     {
         ScriptRun run(*script, session);
         ASSERT_EQ(run.StepFrame(), ScriptRun::State::AtFrame);
@@ -162,7 +167,8 @@ TEST(ScriptRun, ClockPastItsRangeIsRefused) {
         SCOPED_TRACE(c.label);
         auto script = Script::Parse(c.script, language);
         ASSERT_TRUE(script);
-        Session session(SessionOptions{});
+        const std::unique_ptr<Session> world = testworld::NewSession();
+        Session& session = *world;
         ScriptRun run(*script, session);
         run.RunToEnd();
         if (c.line == 0) {

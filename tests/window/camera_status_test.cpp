@@ -9,6 +9,7 @@
 #include "Testbed/window/StatusPanel.h"
 #include "Testbed/script/Script.h"
 #include "Testbed/script/ScriptRun.h"
+#include "TestWorld.h"
 
 namespace testbed {
 namespace {
@@ -88,16 +89,10 @@ TEST(OrbitCamera, PivotIsTheBallOrElseTheFloorPointLookedAt) {
 
 // The facts of a frame of the real plug-in, as the panel would show them.
 StatusFacts FactsAfter(const std::string& text) {
-    Session session(SessionOptions{ORBWICK_PLUGIN_DIR, false});
+    const std::unique_ptr<Session> session = testworld::NewSession();
     StatusFacts seen;
-    session.AddFrameObserver([&](Session& s) { seen = StatusOf(s, s.host().journal().entries()); });
-    ScriptLanguage language;
-    auto script = Script::Parse(text, language);
-    EXPECT_TRUE(script) << (script ? "" : script.refusal().parts.front().why);
-    if (script) {
-        const MaybeRefused refused = RunToEnd(*script, session);
-        EXPECT_FALSE(refused) << refused->line << ": " << refused->why;
-    }
+    session->AddFrameObserver([&](Session& s) { seen = StatusOf(s, s.host().journal().entries()); });
+    testworld::RunScript(ScriptLanguage(), *session, text);
     return seen;
 }
 

@@ -25,12 +25,13 @@
 
 namespace testbed {
 
+// The side a thread is on.
 enum class ThreadSide : uint8_t {
     Game,  // the game tick: hooks, drawables, Execute work; also loading and the console
     Ui,    // a UI frame: the settings page
 };
 
-// The sides an operation may be called from.
+// Where an operation may be called from: the game side only, or either side.
 enum class CallableFrom : uint8_t { GameOnly, Either };
 
 // Every host operation a plug-in can call, in the order of kHostOperations.
