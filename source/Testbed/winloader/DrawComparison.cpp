@@ -33,10 +33,8 @@ std::vector<float> NumbersOf(const JournalEntry& e) {
         case JournalEntry::Kind::SetColor: return {e.color.R, e.color.G, e.color.B, e.color.A};
         case JournalEntry::Kind::ProjectF: return {e.in.X, e.in.Y, e.in.Z, e.out.X, e.out.Y};
         case JournalEntry::Kind::DrawLine: return {e.from.X, e.from.Y, e.to.X, e.to.Y, e.width};
-        case JournalEntry::Kind::HostCall:
-        case JournalEntry::Kind::Violation: break;
+        default: return {};  // the rest of the frame's record holds no canvas call
     }
-    return {};
 }
 
 std::string Join(const std::vector<float>& numbers) {
@@ -94,7 +92,7 @@ DrawComparison CompareCanvasCalls(const std::vector<JournalEntry>& journal,
     size_t index = 0;
     for (const JournalEntry& entry : journal) {
         const KindInfo* info = InfoOf(entry.kind);
-        if (!info) continue;  // host calls are not canvas calls
+        if (!info) continue;  // the frame's start, host calls and the like are not canvas calls
         const std::string where = "call " + std::to_string(index + 1) + " (" + info->name + ")";
         if (index >= reference.size()) {
             result.mismatch = where + " is one more than the reference's " +
