@@ -5,12 +5,27 @@
 
 namespace testbed {
 
+namespace {
+// Each journal gets a number of its own; the thread that made it keeps that number, so no
+// other thread (nor a later journal at the same address) passes for its frame thread.
+std::atomic<uint64_t> g_journalsMade{0};
+thread_local uint64_t t_journalOfThisThread = 0;
+
+uint64_t MadeOnThisThread() {
+    const uint64_t identity = ++g_journalsMade;
+    t_journalOfThisThread = identity;
+    return identity;
+}
+}  // namespace
+
 Journal::Journal(const Clock& clock)
     : clock_(clock),
-      frameThread_(std::this_thread::get_id()),
+      identity_(MadeOnThisThread()),
       records_(4096),
       next_(records_.data()),
       end_(records_.data() + records_.size()) {}
+
+bool Journal::OnFrameThread() const { return t_journalOfThisThread == identity_; }
 
 // --- appending ------------------------------------------------------------------------------
 

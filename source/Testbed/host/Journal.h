@@ -14,7 +14,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "../../Orbwick/host/HostApi.h"
@@ -168,7 +167,8 @@ private:
         std::string text;
     };
 
-    bool OnFrameThread() const { return std::this_thread::get_id() == frameThread_; }
+    // True on the thread that made the journal.
+    bool OnFrameThread() const;
     void Post(JournalEntry entry, std::string_view name, std::string_view text);
     void JoinPosted();
     // The journal's own copy of a name, valid as long as the journal; a name seen before
@@ -199,7 +199,7 @@ private:
     JournalEntry EntryOf(const Record& record, const JournalEntry& before) const;
 
     const Clock& clock_;
-    const std::thread::id frameThread_;
+    const uint64_t identity_;                      // this journal, as its frame thread knows it
     std::vector<Record> records_;                  // the record since the last Clear, up to next_
     Record* next_;
     Record* end_;
