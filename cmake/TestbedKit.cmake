@@ -1,5 +1,5 @@
 # The testbed kit, as `cmake --install` lays it out under a prefix, for authors of plug-ins:
-#   bin/testbed, bin/testbed-probe               the programs (they find lib/ through their RPATH)
+#   bin/testbed, bin/testbed-probe               the programs (they find lib/ through their RUNPATH)
 #   lib/libTestbedHost.so                        the host library plug-ins link against
 #   include/Orbwick/host/*.h, BakkesModPlugin.cpp the host declarations and the base's source
 #   lib/cmake/OrbwickTestbed/                    find_package(OrbwickTestbed): OrbwickTestbed::Host
@@ -11,11 +11,18 @@ include(CMakePackageConfigHelpers)
 
 set(TESTBED_KIT_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/OrbwickTestbed)
 
-# Installed programs find the host library one folder up, wherever the prefix lies.
+# The programs find the host library beside them in a build tree (bin/ holds everything) and
+# one folder up in the kit, wherever the prefix lies. They carry that one search path in both,
+# built in and installed as it is: a path that `cmake --install` rewrites is padded in the
+# build tree to the installed one's length with empty entries (and ends in one in any case),
+# and the system loader reads an empty entry as the folder the program was started from, so
+# a libEGL.so.1 lying there would be loaded into the testbed. Neither entry can be empty or
+# relative: the test kit.NothingSearchesTheWorkingFolderForLibraries keeps it so.
 file(RELATIVE_PATH _kitLibFromBin /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
 foreach(program testbed testbed-probe)
     if(TARGET ${program})
-        set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/${_kitLibFromBin}")
+        set_target_properties(${program} PROPERTIES BUILD_WITH_INSTALL_RPATH TRUE
+                              INSTALL_RPATH "$ORIGIN;$ORIGIN/${_kitLibFromBin}")
         install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     endif()
 endforeach()

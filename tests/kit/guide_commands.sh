@@ -9,7 +9,9 @@ set -euo pipefail
 guide=$1
 export BUILD=$2
 scratch=$3
-export KIT=$scratch/kit WORK=$scratch/work
+# Both folders with a space and a letter outside ASCII in their names: the kit's path reaches
+# pkg-config's answers and CMake's package files, the work folder's the guide's own commands.
+export KIT="$scratch/kit für Tests" WORK="$scratch/wörk space"
 rm -rf "$KIT" "$WORK"
 mkdir -p "$WORK"
 
@@ -62,5 +64,12 @@ fi
 if grep -rlF "$(cd "$BUILD" && pwd)" "$KIT/lib/cmake" "$KIT/lib/pkgconfig"; then
     echo "FAILED: the installed package files name the build tree" >&2
     exit 1
+fi
+# The installed programs and library look for libraries beside them or in the kit, never in
+# the folder they are started from.
+if ! bash "$(dirname "$0")/library_search_path.sh" "$KIT" --expect bin/testbed --expect bin/testbed-probe \
+        --expect lib/libTestbedHost.so; then
+  echo "FAILED: a program or library of the installed kit looks for libraries in the current folder" >&2
+  exit 1
 fi
 echo "the guide's commands built and checked the example from the installed kit"
