@@ -70,11 +70,12 @@ MaybeRefused ProbeLibrary(const std::string& path, CheckList& checks) {
     Checked<HelperProcess> helper = HelperProcess::Start({program, path}, {STDOUT_FILENO, STDERR_FILENO});
     if (!helper) return checks.Fail("probe", "cannot start the probe program: " + helper.refusal().why);
 
-    // Read both pipes until the helper closes them (it exited) or the time is up.
+    // Read both pipes until the helper ended, or the time is up: a library that closes the
+    // pipes and hangs is killed as one that hangs.
     std::string said, complained;
     const auto started = std::chrono::steady_clock::now();
     const int timeoutSeconds = ProbeTimeoutSeconds();
-    helper->Read(timeoutSeconds, false, [&](size_t pipe, std::string_view bytes) {
+    helper->Read(timeoutSeconds, [&](size_t pipe, std::string_view bytes) {
         std::string& into = pipe == 0 ? said : complained;
         if (into.size() < 4096) into.append(bytes);
     });
