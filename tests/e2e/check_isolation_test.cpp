@@ -317,6 +317,11 @@ TEST(CheckWatchdog, NothingOnTheChannelFeedsOrStarvesIt) {
          "onLoad: the check's channel broke: 'check\tcycles\tpass\t1\tforged' names no check of this level"},
         {"an empty line", "write:createFn", "\n", "create",
          "createFn: the check's channel broke: '' is no message of the check"},
+        // What the parent cannot tell from the truth (documented), until the process dies.
+        {"every check forged, then an abort", "write+abort:onLoad",
+         "check\tload\tpass\t1\tf\ncheck\tframe\tpass\t1\tf\ncheck\tsettings\tpass\t1\tf\ncheck\tsides\tpass\t1\tf\n"
+         "check\thandles\tpass\t1\tf\ncheck\tunload\tpass\t1\tf\ncheck\tverify\tpass\t1\tf\ndone\n",
+         "load", "crashed with signal SIGABRT (Aborted), after the last check"},
     };
     const std::string report = Report("channel");
     for (const auto& c : cases) {

@@ -32,6 +32,8 @@ struct CheckLimit {
     std::chrono::steady_clock::time_point deadline;
 };
 
+std::string LimitCause(const CheckLimit& limit) { return "the check ran past " + std::to_string(limit.seconds) + " s"; }
+
 void SkipEach(CheckList& checks, std::initializer_list<const char*> names) {
     for (const char* name : names)
         if (checks.Skips(name)) checks.Skip(name);
@@ -118,10 +120,15 @@ public:
         for (size_t i = 0; due.empty() && i < order_.size(); ++i)
             if (!checks_.Has(order_[i]) && !skipped.count(order_[i])) due = order_[i];
         if (due.empty() && endedWell) return;
-        if (due.empty()) due = running_;  // every check reported, and then the child ended badly
+        if (due.empty()) {
+            // Every check reported, and then the child ended badly: the last one is overturned.
+            checks_.Overturn(running_, (call_.empty() ? "" : call_ + ": ") + PluginEndCause(end) +
+                                           (done_ ? ", after the last check" : ", before it said it was done"));
+            return;
+        }
         const std::string where = due == running_ && !call_.empty() ? call_ : due;
         if (!endedWell) {
-            checks_.Fail(due, where + ": " + PluginEndCause(end) + (done_ ? ", after the last check" : ""));
+            checks_.Fail(due, where + ": " + PluginEndCause(end) + (done_ ? ", after it said it was done" : ""));
             return;
         }
         checks_.Fail(due, where + ": the check's child said it was done and ended with status 0, but this check "
@@ -150,7 +157,7 @@ void RunPluginSide(const ValidatorOptions& options, const std::vector<std::strin
         checks.Fail("open", "cannot start the check's child process: " + child.refusal().why);
         return;
     }
-    child->SetDeadline(limit.deadline, "the check ran past " + std::to_string(limit.seconds) + " s");
+    child->SetDeadline(limit.deadline, LimitCause(limit));
     PluginSideReport report(order, checks, *child);
     ChannelLines lines;
     child->Read(options.timeoutSeconds, [&](size_t, std::string_view bytes) {
@@ -195,6 +202,7 @@ int RunCheckCommand(const CheckCommandOptions& command) {
     options.timeoutSeconds = command.timeoutSeconds;
     options.skipped = *skipped;
     SetProbeTimeoutSeconds(command.timeoutSeconds);
+    SetProbeDeadline(limit.deadline, LimitCause(limit));
     if (!command.sceneScript.empty()) {
         // A scene that cannot be read or has a bad line is refused before anything runs.
         if (MaybeRefused bad = ReadSceneScript(command.sceneScript)) {
