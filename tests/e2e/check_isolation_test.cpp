@@ -310,11 +310,11 @@ TEST(CheckWatchdog, NothingOnTheChannelFeedsOrStarvesIt) {
          "a frame (the ball-hit hook, the drawables): the check's child said it was done and ended with status 0, "
          "but this check never reported"},
         {"a time that is not a number", "write:onLoad", "check\tload\tpass\tnan\tforged\n", "load",
-         "onLoad: the check's channel broke: 'check\tload\tpass\tnan\tforged' is no result of a check"},
+         "onLoad: the check's channel broke: 'check\\tload\\tpass\\tnan\\tforged' is no result of a check"},
         {"a check reported twice", "write:onLoad", "check\tfile\tpass\t1\tagain\n", "load",
-         "onLoad: the check's channel broke: 'check\tfile\tpass\t1\tagain': 'file' reported already"},
+         "onLoad: the check's channel broke: 'check\\tfile\\tpass\\t1\\tagain': 'file' reported already"},
         {"a check of no level", "write:onLoad", "check\tcycles\tpass\t1\tforged\n", "load",
-         "onLoad: the check's channel broke: 'check\tcycles\tpass\t1\tforged' names no check of this level"},
+         "onLoad: the check's channel broke: 'check\\tcycles\\tpass\\t1\\tforged' names no check of this level"},
         {"an empty line", "write:createFn", "\n", "create",
          "createFn: the check's channel broke: '' is no message of the check"},
         // What the parent cannot tell from the truth (documented), until the process dies.

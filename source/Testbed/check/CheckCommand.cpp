@@ -64,9 +64,23 @@ std::string ThisProgram() {
     return ec ? "testbed" : self.string();
 }
 
-// A line of the channel as a message may quote it: at most 60 bytes.
+// A line of the channel as a message may quote it: at most 60 bytes of it, a tab as \t and
+// any other control byte as \xNN, so that what a plug-in wrote cannot steer the terminal.
 std::string Quoted(std::string_view line) {
-    return "'" + std::string(line.substr(0, 60)) + (line.size() > 60 ? "...'" : "'");
+    std::string quoted = "'";
+    for (const char c : line.substr(0, 60)) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '\t') {
+            quoted += "\\t";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            quoted += escaped;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + (line.size() > 60 ? "...'" : "'");
 }
 
 // What the plug-in's side reports, taken in as it comes. Only what the child can honestly
