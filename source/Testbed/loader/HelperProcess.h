@@ -50,12 +50,14 @@ std::string PluginEndCause(const HelperEnd& end);
 
 // For the helper program, first thing in its main: the kernel sends it SIGKILL when the
 // process that started it ends. A testbed that ended before this call (the helper is then
-// another process's child already) ends the helper here, at once.
+// another process's child already) ends the helper here, at once. (The kernel counts the
+// thread that started the helper; that thread reads the helper until it is gone.)
 void DieWithParent();
 
 // For a signal handler of the testbed's (Ctrl-C, SIGTERM): kills every helper that runs and
-// its group, and makes each Read under way end with Kind::Stopped, "stopped by SIGINT". Safe
-// to call from a signal handler; the helpers die with the testbed in any case.
+// its group, and makes each Read under way, and any later one, end with Kind::Stopped,
+// "stopped by SIGINT". Safe to call from a signal handler; the helpers die with the testbed
+// in any case.
 void StopHelpers(int signal);
 
 class HelperProcess {
