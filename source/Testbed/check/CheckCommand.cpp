@@ -85,7 +85,7 @@ std::string Quoted(std::string_view line) {
 
 // What the plug-in's side reports, taken in as it comes. Only what the child can honestly
 // say is taken: well-formed messages about checks of this level, each result once, nothing
-// after `done`; anything else breaks the channel (BrokenBy's reason), and the check ends.
+// after `done`; anything else breaks the channel (Take says why), and the check ends.
 class PluginSideReport {
 public:
     PluginSideReport(const std::vector<std::string>& order, CheckList& checks, HelperProcess& child)

@@ -281,12 +281,14 @@ bool HelperProcess::Read(int callSeconds, const std::function<void(size_t, std::
         if (pidfd_ < 0 || fds[pipeCount].revents) Reap(false);
     }
     // The helper ended. What it wrote before is in the pipes still; what it started and left
-    // behind is killed first, so that a pipe it holds open cannot keep this read going.
+    // behind is killed first, so that a pipe it holds open cannot keep this read going (and
+    // one that left the group and keeps writing is read no longer than the call's time).
     KillGroup();
+    const auto drainedBy = std::min(callStarted_ + perCall, deadline_);
     for (size_t i = 0; i < pipeCount; ++i) {
         if (fds[i].fd < 0) continue;
         fcntl(fds[i].fd, F_SETFL, fcntl(fds[i].fd, F_GETFL) | O_NONBLOCK);
-        while (fds[i].fd >= 0 && stopCause_.empty() && Clock::now() < deadline_ && readOnce(i) > 0) {
+        while (fds[i].fd >= 0 && stopCause_.empty() && Clock::now() < drainedBy && readOnce(i) > 0) {
         }
     }
     if (const int signal = g_stopSignal.load();
