@@ -2,20 +2,35 @@
 // process under a watchdog, so that a plug-in that faults, aborts, exits or hangs fails the
 // check that was running, with the cause, exit 1 and a report; levels that load the library
 // again and again and run it over seeded worlds and seeded page input; checks chosen by name.
+// The watchdog is the parent's: nothing the plug-in writes on the channel feeds or starves
+// it, and no child outlives the testbed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
+#include <vector>
 
 #include "ProgramRun.h"
 #include "FileText.h"
 #include "FixturePlugins.h"
+
+extern char** environ;
 
 namespace e2e {
 namespace {
@@ -23,10 +38,16 @@ namespace {
 const std::string kPageless = std::string(FIXTURE_DIR) + "/libpageless_plugin.so";
 const std::string kPlugin = ORBWICK_PLUGIN_PATH;
 
+// An environment variable for the programs this test starts, for as long as it lives.
+struct Environment {
+    Environment(const char* name, const std::string& value) : name(name) { setenv(name, value.c_str(), 1); }
+    ~Environment() { unsetenv(name); }
+    const char* name;
+};
+
 // MISBEHAVING_PLUGIN for the programs this test starts.
-struct Misbehave {
-    explicit Misbehave(const std::string& how) { setenv("MISBEHAVING_PLUGIN", how.c_str(), 1); }
-    ~Misbehave() { unsetenv("MISBEHAVING_PLUGIN"); }
+struct Misbehave : Environment {
+    explicit Misbehave(const std::string& how) : Environment("MISBEHAVING_PLUGIN", how) {}
 };
 
 std::string Report(const std::string& name) {
@@ -265,6 +286,197 @@ TEST(CheckLevels, TheSeedRepeatsTheWorldsExactly) {
     const std::string first = worlds("7");
     EXPECT_EQ(worlds("7"), first);
     EXPECT_NE(worlds("8"), first);
+}
+
+// Whatever the plug-in writes on the check's channel, or however it leaves it, the watchdog
+// is the parent's: each call has its time from its start, a line has at most 64 KiB, a child
+// that closes the channel and hangs is killed, a child that says it is done too early fails
+// the check that was due, and values on the channel are checked. Each run fails the check
+// that was running with the cause, exit 1, and leaves a report that is JSON, each check in it
+// once.
+TEST(CheckWatchdog, NothingOnTheChannelFeedsOrStarvesIt) {
+    const struct {
+        const char* label;
+        const char* how;
+        const char* writes;  // MISBEHAVING_PLUGIN_WRITES, for "write"
+        const char* failed;  // the check that fails
+        const char* cause;   // how the verdict's reason begins after "CHECK: "
+    } cases[] = {
+        {"a console line every 0.2 s", "feed:onLoad", "", "load", "onLoad: no answer in 1 s"},
+        {"bytes without a newline", "flood:onLoad", "", "load",
+         "onLoad: the check's channel broke: a line of more than 65536 bytes"},
+        {"the channel closed, then a hang", "close-channel+hang:onLoad", "", "load", "onLoad: no answer in 1 s"},
+        {"'done', then exit 0, in the first frame", "write+_exit:frame", "done\n", "frame",
+         "a frame (the ball-hit hook, the drawables): the check's child said it was done and ended with status 0, "
+         "but this check never reported"},
+        {"a time that is not a number", "write:onLoad", "check\tload\tpass\tnan\tforged\n", "load",
+         "onLoad: the check's channel broke: 'check\\tload\\tpass\\tnan\\tforged' is no result of a check"},
+        {"a check reported twice", "write:onLoad", "check\tfile\tpass\t1\tagain\n", "load",
+         "onLoad: the check's channel broke: 'check\\tfile\\tpass\\t1\\tagain': 'file' reported already"},
+        {"a check of no level", "write:onLoad", "check\tcycles\tpass\t1\tforged\n", "load",
+         "onLoad: the check's channel broke: 'check\\tcycles\\tpass\\t1\\tforged' names no check of this level"},
+        {"an empty line", "write:createFn", "\n", "create",
+         "createFn: the check's channel broke: '' is no message of the check"},
+        // What the parent cannot tell from the truth (documented), until the process dies.
+        {"every check forged, then an abort", "write+abort:onLoad",
+         "check\tload\tpass\t1\tf\ncheck\tframe\tpass\t1\tf\ncheck\tsettings\tpass\t1\tf\ncheck\tsides\tpass\t1\tf\n"
+         "check\thandles\tpass\t1\tf\ncheck\tunload\tpass\t1\tf\ncheck\tverify\tpass\t1\tf\ndone\n",
+         "load", "crashed with signal SIGABRT (Aborted), after the last check"},
+    };
+    const std::string report = Report("channel");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Misbehave misbehaving(c.how);
+        const Environment writes("MISBEHAVING_PLUGIN_WRITES", c.writes);
+        const ProgramRun run = RunTestbedProgram("--check " + kMisbehaving + " --timeout 1 --report " + report);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_EQ(StateOf(run.output, c.failed), "FAIL") << run.output;
+        EXPECT_EQ(VerdictLine(run.output).rfind("verdict: FAIL - " + kMisbehaving + ": " + c.failed + ": " + c.cause, 0),
+                  0u)
+            << run.output;
+        nlohmann::json json;
+        ASSERT_NO_THROW(json = nlohmann::json::parse(ReadFileText(report))) << ReadFileText(report);
+        EXPECT_EQ(json["verdict"], "fail");
+        std::set<std::string> names;
+        for (const auto& check : json["checks"]) {
+            EXPECT_TRUE(names.insert(check["name"].get<std::string>()).second) << check["name"] << " twice";
+            EXPECT_TRUE(check["ms"].is_number()) << check;
+        }
+        EXPECT_TRUE(names.count(c.failed)) << json;
+    }
+}
+
+// A plug-in slow in every call cannot stretch the whole check: at its overall limit (set
+// small here, 600 s by default) the check that was running fails, named; the limit set badly
+// is a command-line error.
+TEST(CheckWatchdog, TheWholeCheckHasALimit) {
+    {
+        const Misbehave misbehaving("hang:createFn");
+        const Environment limit("TESTBED_CHECK_LIMIT_SECONDS", "2");
+        const ProgramRun run = RunTestbedProgram("--check " + kMisbehaving + " --timeout 30");
+        EXPECT_EQ(run.status, 1) << run.output;
+        const std::string verdict = VerdictLine(run.output);
+        EXPECT_EQ(verdict.rfind("verdict: FAIL - " + kMisbehaving + ": create: createFn: the check ran past 2 s", 0), 0u)
+            << run.output;
+    }
+    for (const char* bad : {"0", "soon", "86401"}) {
+        SCOPED_TRACE(bad);
+        const Environment limit("TESTBED_CHECK_LIMIT_SECONDS", bad);
+        const ProgramRun run = RunTestbedProgram("--check " + kPlugin);
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(std::string("TESTBED_CHECK_LIMIT_SECONDS: takes a whole number of seconds from 1 to "
+                                              "86400, not '") + bad + "'"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.output.find("verdict"), std::string::npos) << run.output;
+    }
+}
+
+// The testbed started with its output thrown away; its process id.
+pid_t StartTestbed(const std::vector<std::string>& arguments) {
+    std::vector<std::string> words = {TESTBED_PROGRAM};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    // Signals as a shell's foreground job gets them, whatever this process inherited.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return pid;
+}
+
+// A process's parent and state letter from /proc, or none when it is gone.
+std::optional<std::pair<pid_t, char>> ParentAndState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return std::nullopt;
+    const size_t close = text.rfind(')');  // the name in parentheses may hold spaces
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream rest(text.substr(close + 1));
+    char state = '?';
+    pid_t parent = 0;
+    rest >> state >> parent;
+    return std::make_pair(parent, state);
+}
+
+// The first child of `parent` whose command line holds `word`, waited for up to 20 s.
+pid_t ChildWith(pid_t parent, const std::string& word) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            const pid_t pid = std::stoi(name);
+            const auto found = ParentAndState(pid);
+            if (!found || found->first != parent) continue;
+            std::ifstream cmdline(entry.path() / "cmdline");
+            const std::string words((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+            if (words.find(word) != std::string::npos) return pid;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+}
+
+// Gone, or a zombie that nothing runs in any more, within 10 s.
+bool EndsSoon(pid_t pid) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+        const auto found = ParentAndState(pid);
+        if (!found || found->second == 'Z' || found->second == 'X') return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// A child that hangs (the check's child in onLoad, a script's probe of a library whose
+// initialiser never returns) ends with the testbed, however the testbed ends: by SIGKILL,
+// which it cannot see, or by Ctrl-C or SIGTERM.
+TEST(CheckWatchdog, NoChildOutlivesTheTestbed) {
+    const std::string dir = ::testing::TempDir();
+    const std::string script = dir + "/probe-hangs.script";
+    std::ofstream(script) << "plugin load " << STRAY_DIR << "/init_hangs/libstray_init_hangs.so\nframes 1\n";
+    const struct {
+        const char* label;
+        std::vector<std::string> arguments;
+        const char* child;  // a word of the child's command line
+        int signal;
+    } cases[] = {
+        {"--check, SIGKILL", {"--check", kMisbehaving, "--timeout", "20"}, "--isolated-check", SIGKILL},
+        {"--check, SIGINT", {"--check", kMisbehaving, "--timeout", "20"}, "--isolated-check", SIGINT},
+        {"a script's probe, SIGTERM", {script, "--timeout", "20"}, "testbed-probe", SIGTERM},
+        {"a script's probe, SIGKILL", {script, "--timeout", "20"}, "testbed-probe", SIGKILL},
+    };
+    const Misbehave misbehaving("hang:onLoad");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const pid_t testbed = StartTestbed(c.arguments);
+        ASSERT_GT(testbed, 0);
+        const pid_t child = ChildWith(testbed, c.child);
+        EXPECT_GT(child, 0) << "the child never started";
+        kill(testbed, c.signal);
+        int status = 0;
+        waitpid(testbed, &status, 0);
+        if (child > 0) {
+            EXPECT_TRUE(EndsSoon(child)) << "the child " << child << " outlived the testbed";
+            kill(child, SIGKILL);  // should it still run, the test leaves nothing behind
+        }
+    }
 }
 
 }  // namespace

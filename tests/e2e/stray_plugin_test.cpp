@@ -25,11 +25,16 @@ const StrayCase kCases[] = {
     {"good", nullptr},
     {"init_faults", "loading it in the helper process: crashed with signal SIGSEGV"},
     {"init_hangs", "loading it in the helper process: no answer in"},  // the timeout's seconds follow
+    // Closed pipes are no answer: the helper is waited for under the same watchdog.
+    {"init_closes_output", "loading it in the helper process: no answer in"},
     {"missing_dependency",
      "the system loader cannot map it: libstray_dependency.so: cannot open shared object file"},
 };
 
-bool Hangs(const StrayCase& c) { return std::string(c.variant) == "init_hangs"; }
+bool Hangs(const StrayCase& c) {
+    const std::string variant = c.variant;
+    return variant == "init_hangs" || variant == "init_closes_output";
+}
 
 TEST(StrayPlugins, TheProbeMapsThemAsTheHostWould) {
     for (const StrayCase& c : kCases) {

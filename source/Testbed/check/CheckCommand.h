@@ -10,6 +10,13 @@
 
 namespace testbed {
 
+// The whole check, from its start to its verdict, has at most this long (the probe and each
+// call have --timeout); the environment variable TESTBED_CHECK_LIMIT_SECONDS sets another
+// number of seconds, 1 to 86400. Reached, it fails the check that was running with "the
+// check ran past 600 s".
+inline constexpr int kDefaultCheckLimitSeconds = 600;
+inline constexpr const char* kCheckLimitVariable = "TESTBED_CHECK_LIMIT_SECONDS";
+
 struct CheckCommandOptions {
     std::string library;
     std::string reportPath;           // empty: no report
@@ -24,8 +31,8 @@ struct CheckCommandOptions {
 // Checks the library: the file checks and the probe here, the plug-in's side in a child
 // process under a watchdog; prints every check and the verdict, and with a report path
 // writes the JSON report. Returns the exit status: 0 all passed, 1 a check failed, 2 a bad
-// choice of checks, a scene script that cannot be read or has a bad line, or a report that
-// could not be written.
+// choice of checks, a scene script that cannot be read or has a bad line, a bad
+// TESTBED_CHECK_LIMIT_SECONDS, or a report that could not be written.
 int RunCheckCommand(const CheckCommandOptions& options);
 
 }  // namespace testbed

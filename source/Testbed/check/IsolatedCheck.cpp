@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "../loader/ElfModule.h"
+#include "../loader/HelperProcess.h"
 #include "CheckChannel.h"
 #include "PageInput.h"
 #include "SceneScript.h"
@@ -58,6 +59,8 @@ std::vector<std::string> IsolatedCheckArguments(const std::string& program, cons
 }
 
 int RunIsolatedCheck(int argc, char** argv) {
+    // Before the plug-in is mapped: this process never outlives the testbed that checks it.
+    DieWithParent();
     if (argc != 7) {
         std::fprintf(stderr, "testbed: %s is the check's own child process, started by --check\n", kIsolatedCheckMode);
         return 2;

@@ -44,6 +44,19 @@ Refusal CheckList::Fail(const std::string& name, std::string reason) {
     return Refuse(name, std::move(reason), RefusalKind::Check);
 }
 
+void CheckList::Overturn(const std::string& name, std::string reason) {
+    for (CheckResult& r : results_) {
+        if (r.name != name) continue;
+        r.passed = false;
+        r.warning = false;
+        r.skipped = false;
+        r.detail = std::move(reason);
+        if (observer_) observer_(r);
+        return;
+    }
+    Fail(name, std::move(reason));
+}
+
 const CheckResult* CheckList::firstFailure() const {
     for (const CheckResult& r : results_)
         if (!r.passed && !r.skipped) return &r;

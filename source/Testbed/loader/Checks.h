@@ -54,6 +54,10 @@ public:
     void Warn(const std::string& name, std::string detail);
     // Records the failure and returns it as the refusal a caller hands on.
     Refusal Fail(const std::string& name, std::string reason);
+    // What came after `name` passed shows that it did not (the process it ran in ended
+    // badly after its last check): its result becomes this failure, in its place, so that
+    // each check is in the list once. Where `name` has no result yet it is recorded as Fail.
+    void Overturn(const std::string& name, std::string reason);
     // A result as another process recorded it, time included; the next check's time here
     // starts from it.
     void Record(CheckResult result) {

@@ -39,11 +39,20 @@ std::string FirstLine(const std::string& text) {
 }
 
 std::atomic<int> g_probeTimeoutSeconds{kDefaultProbeTimeoutSeconds};
+std::mutex g_deadlineMutex;
+std::chrono::steady_clock::time_point g_deadline = std::chrono::steady_clock::time_point::max();
+std::string g_deadlineCause;
 
 }  // namespace
 
 void SetProbeTimeoutSeconds(int seconds) { g_probeTimeoutSeconds = seconds; }
 int ProbeTimeoutSeconds() { return g_probeTimeoutSeconds; }
+
+void SetProbeDeadline(std::chrono::steady_clock::time_point deadline, std::string cause) {
+    std::lock_guard<std::mutex> lock(g_deadlineMutex);
+    g_deadline = deadline;
+    g_deadlineCause = std::move(cause);
+}
 
 std::string ProbeProgramPath() {
     std::error_code ec;
@@ -69,12 +78,17 @@ MaybeRefused ProbeLibrary(const std::string& path, CheckList& checks) {
     const std::string program = ProbeProgramPath();
     Checked<HelperProcess> helper = HelperProcess::Start({program, path}, {STDOUT_FILENO, STDERR_FILENO});
     if (!helper) return checks.Fail("probe", "cannot start the probe program: " + helper.refusal().why);
+    {
+        std::lock_guard<std::mutex> lock(g_deadlineMutex);
+        helper->SetDeadline(g_deadline, g_deadlineCause);
+    }
 
-    // Read both pipes until the helper closes them (it exited) or the time is up.
+    // Read both pipes until the helper ended, or the time is up: a library that closes the
+    // pipes and hangs is killed as one that hangs.
     std::string said, complained;
     const auto started = std::chrono::steady_clock::now();
     const int timeoutSeconds = ProbeTimeoutSeconds();
-    helper->Read(timeoutSeconds, false, [&](size_t pipe, std::string_view bytes) {
+    helper->Read(timeoutSeconds, [&](size_t pipe, std::string_view bytes) {
         std::string& into = pipe == 0 ? said : complained;
         if (into.size() < 4096) into.append(bytes);
     });

@@ -3,6 +3,7 @@
 // or hang. In the helper that costs the helper, and the host says why and goes on.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ inline constexpr int kProbeRefusedStatus = 3;
 inline constexpr int kDefaultProbeTimeoutSeconds = 5;
 void SetProbeTimeoutSeconds(int seconds);
 int ProbeTimeoutSeconds();
+// A deadline beside the timeout, for a run that has one as a whole (`testbed --check`), and
+// the words for it when it is reached.
+void SetProbeDeadline(std::chrono::steady_clock::time_point deadline, std::string cause);
 
 // The "probe" check: starts the probe program (testbed-probe, beside this program) on
 // `path` with posix_spawn, and refuses the library when the system loader cannot map it

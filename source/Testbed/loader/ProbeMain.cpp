@@ -9,9 +9,12 @@
 #include <string>
 
 #include "ElfModule.h"
+#include "HelperProcess.h"
 #include "LibraryProbe.h"
 
 int main(int argc, char** argv) {
+    // Before any library is mapped: this process never outlives the testbed.
+    testbed::DieWithParent();
     if (argc != 2) {
         std::fprintf(stderr, "usage: testbed-probe LIBRARY\n");
         return 2;
