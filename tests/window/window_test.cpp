@@ -205,9 +205,9 @@ TEST_F(LiveWindow, ScreenshotThatCannotBeWrittenIsSaidAndFailsTheExitStatus) {
 }
 
 // The window's draw log is opened as a headless run's is, once for all its runs. One that
-// cannot be opened stops the program before the window opens (exit 2); one whose writes fail
-// stops the run at its line with the write's own reason, and the window ends as after a
-// refused line (exit 1).
+// cannot be opened stops the program before the window opens; one whose writes fail stops the
+// run at its line with the write's own reason, or, failing in the last frames, is said as the
+// window quits. Each exits 2, an output that cannot be written, as in a headless run.
 TEST_F(LiveWindow, DrawLogThatCannotBeWrittenIsSaidWithItsReason) {
     struct Case {
         const char* name;
@@ -217,11 +217,46 @@ TEST_F(LiveWindow, DrawLogThatCannotBeWrittenIsSaidWithItsReason) {
     };
     const Case cases[] = {
         {"a folder", dir_, 2, "testbed: cannot write the draw log '" + dir_ + "': Is a directory\n"},
-        {"a full disk", "/dev/full", 1, script_ + ":7: cannot write: No space left on device\n"},
+        {"a full disk", "/dev/full", 2, script_ + ":7: cannot write: No space left on device\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(RunWindow("--window-frames 15 --log " + c.log), c.status) << Stderr();
+        EXPECT_NE(Stderr().find(c.says), std::string::npos) << Stderr();
+    }
+    // Three frames, three pictures: the log's records are still held when the window quits.
+    std::ofstream(script_) << "plugin load Orbwick\ngame offline\nball place 0 0 300\nframes 3\n";
+    EXPECT_EQ(RunWindow("--window-frames 3 --log /dev/full"), 2) << Stderr();
+    EXPECT_NE(Stderr().find("testbed: draw log /dev/full: cannot write: No space left on device\n"),
+              std::string::npos)
+        << Stderr();
+}
+
+// A plug-in's fault that no line of the script takes: a drawable that throws after the last
+// line or only in a paused redraw, and onUnload throwing as a restart or quitting unloads it.
+// Each is said on standard error and fails the exit status, as in a headless run; a fault of
+// an earlier run counts too.
+TEST_F(LiveWindow, APluginsFaultOutsideTheScriptsLinesIsSaidAndFailsTheExitStatus) {
+    std::ofstream(script_) << "plugin load " << FIXTURE_DIR << "/libthrowing_plugin.so\ngame offline\n";
+    const std::string thrown = "'Thrower' a drawable threw std::runtime_error: config file missing\n";
+    const std::string unloaded =
+        "testbed: unloading 'Thrower': 'Thrower' onUnload threw std::runtime_error: config file missing\n";
+    const struct {
+        const char* at;
+        const char* keys;
+        std::string says;
+    } cases[] = {
+        {"drawable", "--window-frames 3", "testbed: " + thrown},
+        {"redraw", "--window-keys 2:space --window-frames 4", "testbed: " + thrown},
+        {"onUnload", "--window-frames 3", unloaded},
+        {"first-onUnload", "--window-keys 2:r --window-frames 4", unloaded},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        setenv("THROWING_PLUGIN_AT", c.at, 1);
+        unsetenv("THROWING_PLUGIN_UNLOADED_BEFORE");
+        EXPECT_EQ(RunWindow(c.keys), 1) << Stderr();
+        unsetenv("THROWING_PLUGIN_AT");
         EXPECT_NE(Stderr().find(c.says), std::string::npos) << Stderr();
     }
 }
