@@ -14,9 +14,10 @@
 namespace e2e {
 namespace {
 
-struct Misbehave {
-    explicit Misbehave(const std::string& how) { setenv("MISBEHAVING_PLUGIN", how.c_str(), 1); }
-    ~Misbehave() { unsetenv("MISBEHAVING_PLUGIN"); }
+// MISBEHAVING_PLUGIN for the programs this test starts.
+struct Grow {
+    explicit Grow(const std::string& how) { setenv("MISBEHAVING_PLUGIN", how.c_str(), 1); }
+    ~Grow() { unsetenv("MISBEHAVING_PLUGIN"); }
 };
 
 // Each growing entry registers one more like itself each time it runs. Three rounds (frames or
@@ -48,7 +49,7 @@ TEST(Registries, WhatAPluginRegistersWhileTheHostRunsItTakesPartFromTheNextRound
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
-        const Misbehave growing(c.how);
+        const Grow growing(c.how);
         const ProgramRun run = RunTestbedProgram(script + " --echo");
         EXPECT_EQ(run.status, 0) << run.output;
         const size_t hits = run.output.find(std::string("console: ") + c.afterHits + "\n");

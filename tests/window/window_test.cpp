@@ -232,11 +232,12 @@ TEST_F(LiveWindow, DrawLogThatCannotBeWrittenIsSaidWithItsReason) {
         << Stderr();
 }
 
-// A plug-in's fault that no line of the script takes: a drawable that throws after the last
-// line or only in a paused redraw, and onUnload throwing as a restart or quitting unloads it.
+// A failure that no line of the script takes: a plug-in's drawable that throws after the last
+// line or only in a paused redraw, onUnload throwing as a restart or quitting unloads it, the
+// clock run out after the last line.
 // Each is said on standard error and fails the exit status, as in a headless run; a fault of
 // an earlier run counts too.
-TEST_F(LiveWindow, APluginsFaultOutsideTheScriptsLinesIsSaidAndFailsTheExitStatus) {
+TEST_F(LiveWindow, AFailureOutsideTheScriptsLinesIsSaidAndFailsTheExitStatus) {
     std::ofstream(script_) << "plugin load " << FIXTURE_DIR << "/libthrowing_plugin.so\ngame offline\n";
     const std::string thrown = "'Thrower' a drawable threw std::runtime_error: config file missing\n";
     const std::string unloaded =
@@ -259,6 +260,14 @@ TEST_F(LiveWindow, APluginsFaultOutsideTheScriptsLinesIsSaidAndFailsTheExitStatu
         unsetenv("THROWING_PLUGIN_AT");
         EXPECT_NE(Stderr().find(c.says), std::string::npos) << Stderr();
     }
+    // After the last line a clock at its end refuses every frame: said once, and the window
+    // still shows its picture, answers its keys and quits.
+    std::ofstream(script_) << "clock start 9223372036854775000ns\ngame offline\n";
+    EXPECT_EQ(RunWindow("--window-frames 3"), 1) << Stderr();
+    const std::string clock = "testbed: clock: this would take the clock past the largest reading it holds";
+    const size_t said = Stderr().find(clock);
+    ASSERT_NE(said, std::string::npos) << Stderr();
+    EXPECT_EQ(Stderr().find(clock, said + 1), std::string::npos) << "said once\n" << Stderr();
 }
 
 // A page command runs many frames of its own; the window steps through them like any others,

@@ -331,14 +331,19 @@ void LiveWindow::ResetForRun(Session& session, ui::SessionPage& page) {
 void LiveWindow::StepUntilStopped(ScriptRun& run, Session& session) {
     while (!stopping()) {
         const int before = session.frame();
+        bool refused = false;
         if (!run.done()) {
             run.StepFrame();
             NoteScriptState(run);
-        } else {
+        } else if (MaybeRefused failed = session.RunFrame(session.frameStep())) {
             // After the last line the world goes on, frame after frame, until the window closes.
-            if (MaybeRefused failed = session.RunFrame(session.frameStep())) Fail(*failed);
+            // A frame refused there (a plug-in's fault, the clock at its end) is said once.
+            Fail(*failed);
+            refused = true;
         }
-        if (session.frame() != before) PresentFrame();
+        // A frame the clock refused runs nothing: the last picture stays on screen, paced and
+        // answering its keys, rather than the loop spinning without them.
+        if (session.frame() != before || refused) PresentFrame();
     }
 }
 
