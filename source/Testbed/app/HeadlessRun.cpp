@@ -117,7 +117,12 @@ MaybeRefused RunHeadless(const RunOptions& options, const std::string& scriptTex
     if (MaybeRefused refused = Watch(watchers, assembled, *script, options)) return Said(std::move(*refused));
     ScriptRun run(*script, assembled.session());
     const ExitGuard exitGuard(assembled.session(), run, options.scriptPath);
-    if (MaybeRefused failed = PlayToEnd(run, watchers, options)) return failed;
+    if (MaybeRefused failed = PlayToEnd(run, watchers, options)) {
+        // The pictures failed; the plug-ins are still unloaded under the exit guard, and a
+        // fault of theirs is said.
+        if (const MaybeRefused ended = assembled.session().End()) Said(*ended);
+        return failed;
+    }
     return EndOfRun(assembled, run, *script, options);
 }
 
