@@ -233,41 +233,43 @@ TEST_F(LiveWindow, DrawLogThatCannotBeWrittenIsSaidWithItsReason) {
 }
 
 // A failure that no line of the script takes: a plug-in's drawable that throws after the last
-// line or only in a paused redraw, onUnload throwing as a restart or quitting unloads it, the
-// clock run out after the last line.
-// Each is said on standard error and fails the exit status, as in a headless run; a fault of
-// an earlier run counts too.
+// line or only in a paused redraw, onUnload throwing as a restart unloads it (the restarted
+// run is clean: a failure of an earlier run counts too), the clock run out after the last line
+// (said once; the window still shows its picture, answers its keys and restarts). Each is said
+// on standard error and fails the exit status, as in a headless run. (Quitting ends a run
+// through the same end as a restart does.)
 TEST_F(LiveWindow, AFailureOutsideTheScriptsLinesIsSaidAndFailsTheExitStatus) {
-    std::ofstream(script_) << "plugin load " << FIXTURE_DIR << "/libthrowing_plugin.so\ngame offline\n";
-    const std::string thrown = "'Thrower' a drawable threw std::runtime_error: config file missing\n";
+    const std::string thrown =
+        "testbed: 'Thrower' a drawable threw std::runtime_error: config file missing\n";
     const std::string unloaded =
         "testbed: unloading 'Thrower': 'Thrower' onUnload threw std::runtime_error: config file missing\n";
+    const std::string clock = "testbed: clock: this would take the clock past the largest reading it holds";
     const struct {
         const char* at;
+        const char* after;  // the script's lines after the plug-in's
         const char* keys;
-        std::string says;
+        std::vector<std::string> says;  // each said exactly once
     } cases[] = {
-        {"drawable", "--window-frames 3", "testbed: " + thrown},
-        {"redraw", "--window-keys 2:space --window-frames 4", "testbed: " + thrown},
-        {"onUnload", "--window-frames 3", unloaded},
-        {"first-onUnload", "--window-keys 2:r --window-frames 4", unloaded},
+        {"drawable", "", "--window-frames 3", {thrown}},
+        {"redraw", "", "--window-keys 2:space --window-frames 4", {thrown}},
+        {"first-onUnload", "clock start 9223372036854775000ns\n", "--window-keys 2:r --window-frames 4",
+         {unloaded, clock}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.at);
+        std::ofstream(script_) << "plugin load " << FIXTURE_DIR << "/libthrowing_plugin.so\ngame offline\n"
+                               << c.after;
         setenv("THROWING_PLUGIN_AT", c.at, 1);
         unsetenv("THROWING_PLUGIN_UNLOADED_BEFORE");
         EXPECT_EQ(RunWindow(c.keys), 1) << Stderr();
         unsetenv("THROWING_PLUGIN_AT");
-        EXPECT_NE(Stderr().find(c.says), std::string::npos) << Stderr();
+        const std::string said = Stderr();
+        for (const std::string& line : c.says) {
+            const size_t at = said.find(line);
+            ASSERT_NE(at, std::string::npos) << line << "\n" << said;
+            EXPECT_EQ(said.find(line, at + 1), std::string::npos) << "said once: " << line << "\n" << said;
+        }
     }
-    // After the last line a clock at its end refuses every frame: said once, and the window
-    // still shows its picture, answers its keys and quits.
-    std::ofstream(script_) << "clock start 9223372036854775000ns\ngame offline\n";
-    EXPECT_EQ(RunWindow("--window-frames 3"), 1) << Stderr();
-    const std::string clock = "testbed: clock: this would take the clock past the largest reading it holds";
-    const size_t said = Stderr().find(clock);
-    ASSERT_NE(said, std::string::npos) << Stderr();
-    EXPECT_EQ(Stderr().find(clock, said + 1), std::string::npos) << "said once\n" << Stderr();
 }
 
 // A page command runs many frames of its own; the window steps through them like any others,
