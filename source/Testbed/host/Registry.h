@@ -12,15 +12,15 @@
 //     call returns (never under it);
 //   - rounds nest (a drawable that runs a console line that runs a command); the list is
 //     compacted when the outermost round ends.
-// Every entry has a place of its own that never moves, so growing the list under a running
-// call cannot pull the callable away from it.
+// Entries live in a deque, whose elements never move as it grows at its end, so growing the
+// list under a running call cannot pull the callable away from it; it is compacted only when
+// no round is under way.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
-#include <memory>
+#include <deque>
+#include <optional>
 #include <utility>
-#include <vector>
 
 namespace testbed {
 
@@ -29,18 +29,18 @@ class Registry {
 public:
     // Takes part from the next round on.
     void Add(Entry entry) {
-        slots_.push_back(std::make_unique<Slot>(std::move(entry)));
+        slots_.emplace_back(std::move(entry));
         ++live_;
     }
 
     // Removes every live entry `matches` chooses.
     template <class Matches>
     void RemoveIf(Matches&& matches) {
-        for (auto& slot : slots_)
-            if (slot->entry && !slot->removed && matches(*slot->entry)) {
-                slot->removed = true;
+        for (Slot& slot : slots_)
+            if (slot.entry && !slot.removed && matches(*slot.entry)) {
+                slot.removed = true;
                 --live_;
-                if (slot->running == 0) slot->entry.reset();
+                if (slot.running == 0) slot.entry.reset();
             }
         if (rounds_ == 0) Compact();
     }
@@ -67,7 +67,7 @@ public:
         template <class Visit>
         void Each(Visit&& visit) {
             for (size_t i = 0; i < end_; ++i) {
-                Slot& slot = *registry_.slots_[i];  // a place of its own: it stays put
+                Slot& slot = registry_.slots_[i];  // stays put while the deque grows
                 if (!slot.entry || slot.removed) continue;
                 const Running running(slot);
                 if (!visit(std::as_const(*slot.entry))) return;
@@ -81,11 +81,11 @@ public:
 
 private:
     struct Slot {
-        std::unique_ptr<Entry> entry;
+        std::optional<Entry> entry;  // empty once removed and no call of it is under way
         bool removed = false;
         int running = 0;  // calls of this entry under way (a command that runs itself again)
 
-        explicit Slot(Entry value) : entry(std::make_unique<Entry>(std::move(value))) {}
+        explicit Slot(Entry value) : entry(std::move(value)) {}
     };
     // Marks a slot's call under way; a slot removed meanwhile lets go of its entry as the last
     // call returns.
@@ -100,10 +100,10 @@ private:
     };
 
     void Compact() {
-        std::erase_if(slots_, [](const std::unique_ptr<Slot>& slot) { return slot->removed && slot->running == 0; });
+        std::erase_if(slots_, [](const Slot& slot) { return slot.removed && slot.running == 0; });
     }
 
-    std::vector<std::unique_ptr<Slot>> slots_;
+    std::deque<Slot> slots_;
     size_t live_ = 0;
     int rounds_ = 0;  // rounds under way; the list is compacted only outside them
 };
