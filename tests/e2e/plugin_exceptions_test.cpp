@@ -16,11 +16,23 @@ namespace {
 
 const std::string kThrower = std::string(FIXTURE_DIR) + "/libthrowing_plugin.so";
 
-// THROWING_PLUGIN_AT for the programs this test starts.
+// THROWING_PLUGIN_AT (and what is thrown, THROWING_PLUGIN_THROWS) for the programs this test starts.
 struct ThrowAt {
-    explicit ThrowAt(const char* entryPoint) { setenv("THROWING_PLUGIN_AT", entryPoint, 1); }
-    ~ThrowAt() { unsetenv("THROWING_PLUGIN_AT"); }
+    explicit ThrowAt(const char* entryPoint, const char* throws = nullptr) {
+        setenv("THROWING_PLUGIN_AT", entryPoint, 1);
+        if (throws) setenv("THROWING_PLUGIN_THROWS", throws, 1);
+    }
+    ~ThrowAt() {
+        unsetenv("THROWING_PLUGIN_AT");
+        unsetenv("THROWING_PLUGIN_THROWS");
+    }
 };
+
+// The whole line of the output that starts with `start`, or empty.
+std::string LineStarting(const std::string& output, const std::string& start) {
+    const size_t at = output.find(start);
+    return at == std::string::npos ? std::string() : output.substr(at, output.find('\n', at) - at);
+}
 
 TEST(PluginExceptions, AScriptStopsAtTheLineWithThePluginTheEntryPointAndTheException) {
     const std::string dir = ::testing::TempDir();
@@ -69,6 +81,36 @@ TEST(PluginExceptions, AScriptStopsAtTheLineWithThePluginTheEntryPointAndTheExce
     }
     // Without a throw the same script runs to its end.
     EXPECT_EQ(RunTestbedProgram(script).status, 0);
+}
+
+// Faults that used to get past the boundary: an exception with no text (its what() gives a null
+// pointer) is the line's refusal like any other, and an onUnload that throws as the run's end
+// unloads the plug-in (no `plugin unload` line) is said and fails the run.
+TEST(PluginExceptions, AFaultWithoutTextOrAtTheRunsEndIsSaidAndFailsTheRun) {
+    const std::string dir = ::testing::TempDir();
+    const std::string script = dir + "/thrower-end.script";
+    std::ofstream(script) << "plugin load " << kThrower << "\n"  // 1
+                          << "game offline\n"                    // 2
+                          << "frames 2\n";                       // 3: the drawable
+    const struct {
+        const char* at;
+        const char* throws;
+        std::string said;  // the line of standard error that says it
+    } cases[] = {
+        {"onLoad", "null-what",
+         script + ":1: cannot load '" + kThrower + "': load: 'Thrower' onLoad threw (anonymous namespace)::NullWhat"},
+        {"drawable", "null-what", script + ":3: 'Thrower' a drawable threw (anonymous namespace)::NullWhat"},
+        {"onUnload", nullptr,
+         "testbed: unloading 'Thrower': 'Thrower' onUnload threw std::runtime_error: config file missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        const ThrowAt throwing(c.at, c.throws);
+        const ProgramRun run = RunTestbedProgram(script);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_EQ(LineStarting(run.output, c.said), c.said) << run.output;
+        EXPECT_EQ(run.output.find("testbed: ran"), std::string::npos) << "no summary of a run that failed";
+    }
 }
 
 TEST(PluginExceptions, TheCheckFailsWithTheSameText) {

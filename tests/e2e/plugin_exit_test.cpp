@@ -1,5 +1,5 @@
-// A plug-in that ends the process with exit() in the middle of a script run: the run still
-// ends as a failed one. The draw log keeps every record the frames made, whole; standard
+// A plug-in that ends the process with exit() in the middle of a script run, or as the run's
+// end unloads it (no `plugin unload` line): the run still ends as a failed one. The draw log keeps every record the frames made, whole; standard
 // error names the line that was running and the status the plug-in gave; the exit status is
 // 1, so a run cut short by exit(0) never passes for one that ran to its end.
 #include <gtest/gtest.h>
@@ -35,12 +35,14 @@ TEST(PluginExit, TheRunFailsAtTheLineAndTheLogEndsWithWholeRecords) {
                           << "frames 1\n";                       // 9
     const struct {
         const char* at;
-        int line;
+        int line;          // 0: after the last line, as the run's end unloads the plug-in
         int framesLogged;  // frames the log holds at least when the process ends
     } cases[] = {
         {"onLoad", 1, 0},
         {"frame", 5, 1},
         {"page", 8, 4},
+        {"onUnload", 0, 6},
+        {"static-destructor", 0, 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.at);
@@ -48,8 +50,11 @@ TEST(PluginExit, TheRunFailsAtTheLineAndTheLogEndsWithWholeRecords) {
         const std::string log = dir + "/exiting-" + c.at + ".jsonl";
         const ProgramRun run = RunTestbedProgram(script + " --log " + log);
         EXPECT_EQ(run.status, 1) << run.output;
-        const std::string said = script + ":" + std::to_string(c.line) +
-                                 ": the plug-in ended the process with status 0 while this line ran; the run stopped";
+        const std::string said =
+            c.line ? script + ":" + std::to_string(c.line) +
+                         ": the plug-in ended the process with status 0 while this line ran; the run stopped"
+                   : script + ": the plug-in ended the process with status 0 while the plug-ins were unloaded at "
+                              "the run's end; the run stopped";
         EXPECT_NE(run.output.find(said), std::string::npos) << said << "\n" << run.output;
         EXPECT_EQ(run.output.find("testbed: ran"), std::string::npos) << "no summary of a finished run";
         std::ifstream in(log, std::ios::binary);

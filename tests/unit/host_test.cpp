@@ -125,6 +125,41 @@ TEST(HostRegistrations, DoWhatThePluginAskedFor) {
 // plug-in loaded again after an unload, it comes back with the value it had and the bounds
 // of its first registration, whatever the new registration's default and bounds, as a host
 // that keeps the user's settings across a reload does.
+// Removal while the host runs what was registered: a command that registers its own name
+// again, and a drawable that takes its plug-in's registrations away, go on running to their
+// end with what they captured; what was removed is called no more, in that round or later.
+TEST(HostRegistrations, WhatIsRemovedWhileItRunsFinishesItsCallAndIsCalledNoMore) {
+    Host host;
+    host.SetConsoleSink({});
+    testbed::PluginContext& plugin = host.AddPlugin("probe");
+    std::vector<std::string> ran;
+    const std::string first = "the first 'again', whose text outlives its own removal";
+    plugin.cvarManager->registerNotifier(
+        "again",
+        [&, first](std::vector<std::string>) {
+            plugin.cvarManager->registerNotifier("again", [&](std::vector<std::string>) { ran.push_back("second"); },
+                                                 "the second", 0);
+            ran.push_back(first);  // read after its entry was replaced
+        },
+        "the first", 0);
+    EXPECT_FALSE(host.ExecuteConsoleLine("again"));
+    EXPECT_FALSE(host.ExecuteConsoleLine("again"));
+    EXPECT_EQ(ran, (std::vector<std::string>{first, "second"}));
+
+    // Three drawables; the first takes them all away: the others are not called that frame.
+    ran.clear();
+    const std::string gone = "the drawable that took its plug-in's registrations away";
+    plugin.gameWrapper->RegisterDrawable([&, gone](CanvasWrapper) {
+        host.RemoveRegistrations(plugin.id);
+        ran.push_back(gone);
+    });
+    for (int i = 0; i < 2; ++i) plugin.gameWrapper->RegisterDrawable([&](CanvasWrapper) { ran.push_back("later"); });
+    host.RenderFrame();
+    host.RenderFrame();
+    EXPECT_EQ(ran, (std::vector<std::string>{gone}));
+    EXPECT_EQ(host.liveCallbacks(), 0u);
+}
+
 TEST(HostRegistrations, AVariableRegisteredAgainKeepsItsValueAndFirstBounds) {
     const struct {
         const char* name;

@@ -205,9 +205,9 @@ TEST_F(LiveWindow, ScreenshotThatCannotBeWrittenIsSaidAndFailsTheExitStatus) {
 }
 
 // The window's draw log is opened as a headless run's is, once for all its runs. One that
-// cannot be opened stops the program before the window opens (exit 2); one whose writes fail
-// stops the run at its line with the write's own reason, and the window ends as after a
-// refused line (exit 1).
+// cannot be opened stops the program before the window opens; one whose writes fail stops the
+// run at its line with the write's own reason, or, failing in the last frames, is said as the
+// window quits. Each exits 2, an output that cannot be written, as in a headless run.
 TEST_F(LiveWindow, DrawLogThatCannotBeWrittenIsSaidWithItsReason) {
     struct Case {
         const char* name;
@@ -217,12 +217,58 @@ TEST_F(LiveWindow, DrawLogThatCannotBeWrittenIsSaidWithItsReason) {
     };
     const Case cases[] = {
         {"a folder", dir_, 2, "testbed: cannot write the draw log '" + dir_ + "': Is a directory\n"},
-        {"a full disk", "/dev/full", 1, script_ + ":7: cannot write: No space left on device\n"},
+        {"a full disk", "/dev/full", 2, script_ + ":7: cannot write: No space left on device\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(RunWindow("--window-frames 15 --log " + c.log), c.status) << Stderr();
         EXPECT_NE(Stderr().find(c.says), std::string::npos) << Stderr();
+    }
+    // Three frames, three pictures: the log's records are still held when the window quits.
+    std::ofstream(script_) << "plugin load Orbwick\ngame offline\nball place 0 0 300\nframes 3\n";
+    EXPECT_EQ(RunWindow("--window-frames 3 --log /dev/full"), 2) << Stderr();
+    EXPECT_NE(Stderr().find("testbed: draw log /dev/full: cannot write: No space left on device\n"),
+              std::string::npos)
+        << Stderr();
+}
+
+// A failure that no line of the script takes: a plug-in's drawable that throws after the last
+// line or only in a paused redraw, onUnload throwing as a restart unloads it (the restarted
+// run is clean: a failure of an earlier run counts too), the clock run out after the last line
+// (said once; the window still shows its picture, answers its keys and restarts). Each is said
+// on standard error and fails the exit status, as in a headless run. (Quitting ends a run
+// through the same end as a restart does.)
+TEST_F(LiveWindow, AFailureOutsideTheScriptsLinesIsSaidAndFailsTheExitStatus) {
+    const std::string thrown =
+        "testbed: 'Thrower' a drawable threw std::runtime_error: config file missing\n";
+    const std::string unloaded =
+        "testbed: unloading 'Thrower': 'Thrower' onUnload threw std::runtime_error: config file missing\n";
+    const std::string clock = "testbed: clock: this would take the clock past the largest reading it holds";
+    const struct {
+        const char* at;
+        const char* after;  // the script's lines after the plug-in's
+        const char* keys;
+        std::vector<std::string> says;  // each said exactly once
+    } cases[] = {
+        {"drawable", "", "--window-frames 3", {thrown}},
+        {"redraw", "", "--window-keys 2:space --window-frames 4", {thrown}},
+        {"first-onUnload", "clock start 9223372036854775000ns\n", "--window-keys 2:r --window-frames 4",
+         {unloaded, clock}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        std::ofstream(script_) << "plugin load " << FIXTURE_DIR << "/libthrowing_plugin.so\ngame offline\n"
+                               << c.after;
+        setenv("THROWING_PLUGIN_AT", c.at, 1);
+        unsetenv("THROWING_PLUGIN_UNLOADED_BEFORE");
+        EXPECT_EQ(RunWindow(c.keys), 1) << Stderr();
+        unsetenv("THROWING_PLUGIN_AT");
+        const std::string said = Stderr();
+        for (const std::string& line : c.says) {
+            const size_t at = said.find(line);
+            ASSERT_NE(at, std::string::npos) << line << "\n" << said;
+            EXPECT_EQ(said.find(line, at + 1), std::string::npos) << "said once: " << line << "\n" << said;
+        }
     }
 }
 

@@ -68,24 +68,25 @@ MaybeRefused PlayToEnd(ScriptRun& run, Watchers& watchers, const RunOptions& opt
     return std::nullopt;
 }
 
-// The run's end, in the order it is said: a log that could not be written fails the run
-// whatever the script did; then the calls the host refused, the refused line, and the
-// summary.
-MaybeRefused EndOfRun(ui::SessionWithPage& assembled, const ScriptRun& run, DrawLogWriter* log,
-                      const Script& script, const RunOptions& options) {
-    if (log) {
-        if (const MaybeRefused failed = log->Flush()) {
-            std::fprintf(stderr, "testbed: %s; the run stopped\n", failed->Message().c_str());
-            return failed;
-        }
+// The run's end, in the order it is said: the plug-ins unloaded (a fault of theirs is said
+// as it comes, whatever else failed); a log that could not be written fails the run whatever
+// the script did; then the calls the host refused, the refused line, a plug-in's fault at the
+// end, and the summary.
+MaybeRefused EndOfRun(ui::SessionWithPage& assembled, const ScriptRun& run, const Script& script,
+                      const RunOptions& options) {
+    const ui::SessionWithPage::Ended ended = assembled.EndRun();
+    if (ended.plugins) Said(*ended.plugins);
+    if (const MaybeRefused& failed = ended.unwritten) {
+        std::fprintf(stderr, "testbed: %s; the run stopped\n", failed->Message().c_str());
+        return failed;
     }
-    const MaybeRefused violated = assembled.EndRun();
     if (const MaybeRefused& refused = run.refusal()) {
         std::fprintf(stderr, "%s:%d: %s\n", options.scriptPath.c_str(), refused->line, refused->why.c_str());
         return refused;
     }
+    if (ended.plugins) return ended.plugins;
     const Session& session = assembled.session();
-    if (violated) {
+    if (const MaybeRefused& violated = ended.violated) {
         std::fprintf(stderr, "testbed: ran %zu line(s), %d frame(s); %s\n", script.steps().size(), session.frame(),
                      violated->why.c_str());
         return violated;
@@ -116,8 +117,13 @@ MaybeRefused RunHeadless(const RunOptions& options, const std::string& scriptTex
     if (MaybeRefused refused = Watch(watchers, assembled, *script, options)) return Said(std::move(*refused));
     ScriptRun run(*script, assembled.session());
     const ExitGuard exitGuard(assembled.session(), run, options.scriptPath);
-    if (MaybeRefused failed = PlayToEnd(run, watchers, options)) return failed;
-    return EndOfRun(assembled, run, log.get(), *script, options);
+    if (MaybeRefused failed = PlayToEnd(run, watchers, options)) {
+        // The pictures failed; the plug-ins are still unloaded under the exit guard, and a
+        // fault of theirs is said.
+        if (const MaybeRefused ended = assembled.session().End()) Said(*ended);
+        return failed;
+    }
+    return EndOfRun(assembled, run, *script, options);
 }
 
 }  // namespace testbed

@@ -9,10 +9,10 @@
 
 namespace testbed {
 
-// Nothing when the window closed after a clean run; refused (exit 1) when a line was refused
-// (parsing, or in the last run) or a plug-in broke the host's rules in the last run; refused
-// of kind File (exit 2) when the draw log cannot be opened, the screenshot cannot be written
-// or the window cannot open.
+// Nothing when the window closed after clean runs; else the first failure, as a headless run
+// ends (see RunLiveWindow): exit 1 for a refused line or a plug-in's fault or broken rule, 2
+// when the draw log cannot be opened or written, the screenshot cannot be written or the
+// window cannot open.
 MaybeRefused RunInWindow(const RunOptions& options, const std::string& scriptText);
 
 }  // namespace testbed

@@ -44,9 +44,9 @@ Host::Host() {
 Host::~Host() {
     // Callbacks may belong to libraries that are still loaded; drop them first.
     queue_.clear();
-    hooks_.clear();
-    drawables_.clear();
-    commands_.clear();
+    hooks_.Clear();
+    drawables_.Clear();
+    commands_.Clear();
     current_ = nullptr;
 }
 
@@ -84,9 +84,9 @@ void Host::ForgetPlugin(int pluginId) {
 }
 
 void Host::RemoveRegistrations(int pluginId) {
-    std::erase_if(commands_, [&](const Command& c) { return c.plugin == pluginId; });
-    std::erase_if(drawables_, [&](const Drawable& d) { return d.plugin == pluginId; });
-    std::erase_if(hooks_, [&](const Hook& h) { return h.plugin == pluginId; });
+    commands_.RemoveIf([&](const Command& c) { return c.plugin == pluginId; });
+    drawables_.RemoveIf([&](const Drawable& d) { return d.plugin == pluginId; });
+    hooks_.RemoveIf([&](const Hook& h) { return h.plugin == pluginId; });
     const LockGuard lock(queueLock_);
     std::erase_if(queue_, [&](const QueuedWork& q) { return q.plugin == pluginId; });
 }
@@ -142,23 +142,26 @@ MaybeRefused Host::ExecuteConsoleLine(std::string_view line) {
         return {};
     }
     variablesHeld.reset();  // a command may read variables itself
-    for (size_t i = 0; i < commands_.size(); ++i) {
-        if (commands_[i].name == name) {
-            // Copied: the command may register or unregister commands while it runs. It
-            // runs on the side that ran the line.
-            auto callback = commands_[i].callback;
-            const int plugin = commands_[i].plugin;
-            if (Faulted(plugin)) return refuse(Refuse(name, "'" + name + "' belongs to a plug-in that failed"));
-            const SideScope caller(CurrentSide(), plugin);
-            if (!CallPlugin(plugin, "the command '" + name + "'", [&] { callback(*words); })) {
-                // The line is refused with the fault itself: it is taken here, not again later.
-                std::optional<PluginFault> fault = TakeFault();
-                return refuse(Refuse(name, fault ? fault->Message() : "the command failed"));
-            }
-            return {};
+    // The command may register or unregister commands (itself too) while it runs.
+    MaybeRefused ran = Refuse(name, "unknown variable or command '" + name + "'");
+    Registry<Command>::Round(commands_).Each([&](const Command& command) {
+        if (command.name != name) return true;
+        ran.reset();
+        if (Faulted(command.plugin)) {
+            ran = Refuse(name, "'" + name + "' belongs to a plug-in that failed");
+            return false;
         }
-    }
-    return refuse(Refuse(name, "unknown variable or command '" + name + "'"));
+        // It runs on the side that ran the line.
+        const SideScope caller(CurrentSide(), command.plugin);
+        if (!CallPlugin(command.plugin, "the command '" + name + "'", [&] { command.callback(*words); })) {
+            // The line is refused with the fault itself: it is taken here, not again later.
+            std::optional<PluginFault> fault = TakeFault();
+            ran = Refuse(name, fault ? fault->Message() : "the command failed");
+        }
+        return false;
+    });
+    if (ran) return refuse(std::move(*ran));
+    return {};
 }
 
 // --- registrations ------------------------------------------------------------------------
@@ -171,26 +174,26 @@ void Host::RegisterVariable(PluginContext& plugin, std::string_view name, Variab
 void Host::RegisterCommand(PluginContext& plugin, std::string_view name,
                            std::function<void(std::vector<std::string>)> callback,
                            std::string_view description, unsigned char permissions) {
-    std::erase_if(commands_, [&](const Command& c) { return c.name == name; });
-    commands_.push_back({plugin.id, std::string(name), std::string(description), std::move(callback)});
+    commands_.RemoveIf([&](const Command& c) { return c.name == name; });
+    commands_.Add({plugin.id, std::string(name), std::string(description), std::move(callback)});
     registrations_[plugin.id].push_back(
         {Registration::Kind::Command, std::string(name), {}, std::string(description), permissions});
 }
 
 void Host::RegisterDrawable(PluginContext& plugin, std::function<void(CanvasWrapper)> callback) {
-    drawables_.push_back({plugin.id, std::move(callback)});
+    drawables_.Add({plugin.id, std::move(callback)});
     registrations_[plugin.id].push_back({Registration::Kind::Drawable, {}});
 }
 
 void Host::RegisterHook(PluginContext& plugin, std::string_view eventName,
                         std::function<void(std::string)> callback) {
-    hooks_.push_back({plugin.id, std::string(eventName), std::move(callback), {}});
+    hooks_.Add({plugin.id, std::string(eventName), std::move(callback), {}});
     registrations_[plugin.id].push_back({Registration::Kind::Hook, std::string(eventName)});
 }
 
 void Host::RegisterHookWithCaller(PluginContext& plugin, std::string_view eventName,
                                   std::function<void(uintptr_t, void*, std::string)> callback) {
-    hooks_.push_back({plugin.id, std::string(eventName), {}, std::move(callback)});
+    hooks_.Add({plugin.id, std::string(eventName), {}, std::move(callback)});
     registrations_[plugin.id].push_back(
         {Registration::Kind::HookWithCallerPost, std::string(eventName)});
 }
@@ -225,29 +228,35 @@ void Host::RunQueuedWork() {
 
 void Host::RenderFrame() {
     const CanvasWrapper canvas(canvasAddress());
-    // Indexed: a drawable could change the list; each is called at most once a frame.
-    for (size_t i = 0; i < drawables_.size(); ++i) {
-        if (!faultedIds_.empty() && Faulted(drawables_[i].plugin)) continue;
-        const DrawableScope drawing(drawables_[i].plugin);
+    // A drawable registered by a drawable draws from the next frame on.
+    Registry<Drawable>::Round(drawables_).Each([&](const Drawable& drawable) {
+        if (!faultedIds_.empty() && Faulted(drawable.plugin)) return true;
+        const DrawableScope drawing(drawable.plugin);
         ++drawing_;
-        CallPlugin(drawables_[i].plugin, "a drawable", [&] { drawables_[i].callback(canvas); });
+        CallPlugin(drawable.plugin, "a drawable", [&] { drawable.callback(canvas); });
         --drawing_;
-    }
+        return true;
+    });
 }
 
 void Host::FireEvent(std::string_view eventName, uintptr_t caller, void* params) {
-    // Plain hooks first (they run as the game function starts), post-hooks after it.
-    for (size_t i = 0; i < hooks_.size(); ++i)
-        if (hooks_[i].plain && hooks_[i].eventName == eventName && !Faulted(hooks_[i].plugin)) {
-            const SideScope game(ThreadSide::Game, hooks_[i].plugin);
-            CallPlugin(hooks_[i].plugin, "a hook", [&] { hooks_[i].plain(std::string(eventName)); });
+    // Plain hooks first (they run as the game function starts), post-hooks after it. One
+    // round for both: a hook registered by a hook runs from the next event on.
+    Registry<Hook>::Round hooks(hooks_);
+    hooks.Each([&](const Hook& hook) {
+        if (hook.plain && hook.eventName == eventName && !Faulted(hook.plugin)) {
+            const SideScope game(ThreadSide::Game, hook.plugin);
+            CallPlugin(hook.plugin, "a hook", [&] { hook.plain(std::string(eventName)); });
         }
-    for (size_t i = 0; i < hooks_.size(); ++i)
-        if (hooks_[i].withCaller && hooks_[i].eventName == eventName && !Faulted(hooks_[i].plugin)) {
-            const SideScope game(ThreadSide::Game, hooks_[i].plugin);
-            CallPlugin(hooks_[i].plugin, "a hook",
-                       [&] { hooks_[i].withCaller(caller, params, std::string(eventName)); });
+        return true;
+    });
+    hooks.Each([&](const Hook& hook) {
+        if (hook.withCaller && hook.eventName == eventName && !Faulted(hook.plugin)) {
+            const SideScope game(ThreadSide::Game, hook.plugin);
+            CallPlugin(hook.plugin, "a hook", [&] { hook.withCaller(caller, params, std::string(eventName)); });
         }
+        return true;
+    });
 }
 
 // --- the boundary of plug-in code ---------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "HostRules.h"
 #include "Journal.h"
 #include "PluginFault.h"
+#include "Registry.h"
 #include "Variables.h"
 #include "World.h"
 
@@ -198,9 +199,10 @@ private:
     std::vector<std::unique_ptr<PluginContext>> plugins_;  // loaded, and closed but still referenced
     std::map<int, std::vector<Registration>> registrations_;
     int nextPluginId_ = 1;
-    std::vector<Command> commands_;
-    std::vector<Drawable> drawables_;
-    std::vector<Hook> hooks_;
+    // What plug-ins registered may change while the host calls it (see Registry.h).
+    Registry<Command> commands_;
+    Registry<Drawable> drawables_;
+    Registry<Hook> hooks_;
     // Execute is the one hand-over from the UI side to the game side: the queue is locked.
     mutable Lock queueLock_;
     std::vector<QueuedWork> queue_;

@@ -30,7 +30,8 @@ PluginFault CurrentExceptionAsFault(std::string plugin, std::string entryPoint) 
     try {
         throw;
     } catch (const std::exception& e) {
-        fault.what = e.what();
+        // A what() of the plug-in's own may give a null pointer: no text then.
+        if (const char* said = e.what()) fault.what = said;
     } catch (...) {
     }
     return fault;

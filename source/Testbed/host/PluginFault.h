@@ -14,7 +14,7 @@ struct HOST_API PluginFault {
     std::string plugin;      // the plug-in's name as loaded
     std::string entryPoint;  // "onLoad", "a drawable", "a hook of 'EVENT'", ...
     std::string exception;   // the thrown type, demangled ("std::runtime_error")
-    std::string what;        // what() of a std::exception; empty for anything else
+    std::string what;        // what() of a std::exception; empty for anything else (or a null what())
 
     // "'CarBallLine' onLoad threw std::runtime_error: config file missing"
     std::string Message() const;

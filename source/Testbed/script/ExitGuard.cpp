@@ -44,7 +44,10 @@ void ExitGuard::OnExit(int status, void*) {
     guard->session_.Flush();
     MaybeRefused unwritten;
     if (DrawLogWriter* log = guard->session_.log()) unwritten = log->Flush();
-    if (const Script::Step* line = guard->run_.current())
+    if (guard->session_.ending())
+        std::fprintf(stderr, "%s: %s while the plug-ins were unloaded at the run's end; the run stopped\n",
+                     guard->scriptName_.c_str(), ExitCause(status).c_str());
+    else if (const Script::Step* line = guard->run_.current())
         std::fprintf(stderr, "%s:%d: %s while this line ran; the run stopped\n", guard->scriptName_.c_str(),
                      line->line, ExitCause(status).c_str());
     else

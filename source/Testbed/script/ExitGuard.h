@@ -1,4 +1,5 @@
-// A plug-in that ends the process with exit() in the middle of a script run. The process
+// A plug-in that ends the process with exit() in the middle of a script run, or as the run's
+// end unloads it (its onUnload, destroyFn or a static destructor of its library). The process
 // cannot be kept alive, but the run can still end as a failed one: the draw log gets every
 // record the frames made so far (whole records only), standard error says which line was
 // running and with what status the plug-in ended the process, and the exit status is 1, so a
@@ -18,6 +19,8 @@ class Session;
 class ExitGuard {
 public:
     // Guards `run` from here until the guard goes: `scriptName` names the script in the message.
+    // A front end keeps it until the session has ended (SessionWithPage::EndRun), so the
+    // unloads at the end are guarded too.
     ExitGuard(Session& session, const ScriptRun& run, std::string scriptName);
     ~ExitGuard();
     ExitGuard(const ExitGuard&) = delete;

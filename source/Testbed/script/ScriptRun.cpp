@@ -25,8 +25,7 @@ FrameTask<> ScriptRun::RunLines() {
         }
         // An exception a plug-in let out while the line ran (a hook of a hit, a notifier run
         // from the page) refuses the line with what was thrown.
-        if (std::optional<PluginFault> fault = session_.host().TakeFault(); fault && !refused)
-            refused = Refuse({}, fault->Message());
+        if (MaybeRefused fault = session_.TakePluginFault(); fault && !refused) refused = std::move(fault);
         // A draw log that can no longer be written stops the run: what follows would be lost.
         if (!refused && session_.log() && session_.log()->failure()) refused = *session_.log()->failure();
         if (refused) {

@@ -28,10 +28,32 @@ Session::Session(SessionOptions options, std::unique_ptr<Host> owned, Host* host
 }
 
 Session::~Session() {
-    // Unload while the console still has somewhere to write.
-    while (!loader_.plugins().empty()) loader_.Unload(loader_.plugins().back()->name);
-    Flush();
+    // Unload while the console still has somewhere to write. A fault still in a host the
+    // session does not own is its owner's to take (the validator's).
+    (void)UnloadAll();
     host_.SetConsoleSink(std::move(hostsSink_));
+}
+
+MaybeRefused Session::End() {
+    MaybeRefused failed = TakePluginFault();
+    if (MaybeRefused unloaded = UnloadAll(); unloaded && !failed) failed = std::move(unloaded);
+    return failed;
+}
+
+MaybeRefused Session::UnloadAll() {
+    ending_ = true;
+    MaybeRefused failed;
+    while (!loader_.plugins().empty())
+        if (MaybeRefused refused = loader_.Unload(loader_.plugins().back()->name); refused && !failed)
+            failed = std::move(refused);
+    Flush();
+    ending_ = false;
+    return failed;
+}
+
+MaybeRefused Session::TakePluginFault() {
+    if (std::optional<PluginFault> fault = host_.TakeFault()) return Refuse({}, fault->Message());
+    return std::nullopt;
 }
 
 void Session::AddFrameObserver(std::function<void(Session&)> observer) {
@@ -87,7 +109,7 @@ MaybeRefused Session::RunFrame(int64_t step) {
     MaybeRefused failed = std::exchange(observerFailure_, std::nullopt);
     // An exception a plug-in let out during the frame (a drawable, a hook, queued work) stops
     // the line that ran the frame; the host calls that plug-in no more.
-    if (std::optional<PluginFault> fault = host_.TakeFault(); fault && !failed) failed = Refuse({}, fault->Message());
+    if (MaybeRefused fault = TakePluginFault(); fault && !failed) failed = std::move(fault);
     if (failed && !frameFailure_) frameFailure_ = failed;
     Flush();
     return failed;

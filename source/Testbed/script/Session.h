@@ -37,7 +37,19 @@ public:
     // own): the host's clock is left as it is, and the session leaves the host as it found
     // it (its console sink).
     Session(SessionOptions options, Host& host);
+    // Unloads the plug-ins still loaded if its owner did not end it (End); what failed then
+    // can no longer be told.
     ~Session();
+
+    // The session's end, which every front end calls after its run: a plug-in fault that no
+    // line took (an exception out of the settings page after the last line), then each plug-in
+    // still loaded unloaded, newest first, exactly as `plugin unload` unloads it, and what they
+    // recorded handed to the readers. The first failure comes back (kind Line for a fault no
+    // line took; the unload's refusal, "unloading 'NAME': ...", of kind Check): a plug-in's
+    // fault at the end fails the run as one anywhere else does. Later calls find nothing to do.
+    MaybeRefused End();
+    // True while End runs (for the exit guard's words).
+    bool ending() const { return ending_; }
 
     Host& host() { return host_; }
     const SessionOptions& options() const { return options_; }
@@ -67,6 +79,9 @@ public:
     Dynamics& dynamics() { return dynamics_; }
     // What went wrong while frames ran (a trace that could not be written, a clock run out), once.
     MaybeRefused TakeFrameFailure() { return std::exchange(frameFailure_, std::nullopt); }
+    // An exception a plug-in let out that no one has taken yet, once, as a refusal (kind Line)
+    // that says the plug-in, the entry point and what was thrown.
+    MaybeRefused TakePluginFault();
     // Hands the journal (what happened since the last flush) to its readers, then clears it.
     void Flush();
     // Appends a testbed record to the journal, after whatever it holds.
@@ -95,6 +110,8 @@ public:
 
 private:
     Session(SessionOptions options, std::unique_ptr<Host> owned, Host* host);
+    // Every plug-in still loaded unloaded, newest first; the first unload's refusal.
+    MaybeRefused UnloadAll();
 
     SessionOptions options_;
     std::unique_ptr<Host> ownedHost_;  // the host, when the session owns it
@@ -108,6 +125,7 @@ private:
     MaybeRefused frameFailure_;
     MaybeRefused observerFailure_;  // reported by an observer during the frame under way
     std::vector<std::function<void(const std::string&)>> consoleObservers_;
+    bool ending_ = false;
 };
 
 }  // namespace testbed

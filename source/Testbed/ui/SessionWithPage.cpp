@@ -20,13 +20,18 @@ void SessionWithPage::StartRun(DrawLogWriter* log, bool callLogging) {
     session_.host().journal().setCallLogging(callLogging);
 }
 
-MaybeRefused SessionWithPage::EndRun() {
+SessionWithPage::Ended SessionWithPage::EndRun() {
+    Ended ended;
+    ended.plugins = session_.End();
+    if (DrawLogWriter* log = session_.log()) ended.unwritten = log->Flush();
     const std::vector<Violation> violations = session_.host().Violations();
     for (const std::string& line : SummarizeViolations(violations))
         std::fprintf(stderr, "testbed: violation, %s\n", line.c_str());
-    if (violations.empty()) return std::nullopt;
-    return Refuse({}, "the host refused " + std::to_string(violations.size()) + " call(s) that broke its rules",
-                  RefusalKind::Check);
+    if (!violations.empty())
+        ended.violated = Refuse({}, "the host refused " + std::to_string(violations.size()) +
+                                        " call(s) that broke its rules",
+                                RefusalKind::Check);
+    return ended;
 }
 
 }  // namespace testbed::ui

@@ -33,10 +33,21 @@ public:
     // of the live window. Before the first line: the draw log the program opened (null for
     // none) and whether the plug-ins' host calls are logged from the first line on.
     void StartRun(DrawLogWriter* log, bool callLogging);
-    // After the last line: every kind of call the host refused because a plug-in broke its
-    // rules, said once with its count ("testbed: violation, ..."). Refused (kind Check, exit
-    // 1) when there was any: "the host refused N call(s) that broke its rules".
-    MaybeRefused EndRun();
+    // What failed as a run ended, each part on its own so that a front end says it in its place.
+    struct Ended {
+        // A plug-in's fault at the end (Session::End): one no line took, or an unload's
+        // ("unloading 'NAME': 'NAME' onUnload threw ..."), exit 1.
+        MaybeRefused plugins;
+        // The draw log's first failed write, the last records included (kind File, exit 2).
+        MaybeRefused unwritten;
+        // "the host refused N call(s) that broke its rules" (kind Check, exit 1).
+        MaybeRefused violated;
+    };
+    // After the last line, or when a run is given up (the window's restart and quit): the
+    // session's end (its plug-ins unloaded, while the exit guard still watches the run), the
+    // draw log handed everything, then every kind of call the host refused because a plug-in
+    // broke its rules, said once with its count ("testbed: violation, ...").
+    Ended EndRun();
 
 private:
     Session session_;

@@ -65,6 +65,8 @@ private:
     void ResetForRun(Session& session, ui::SessionPage& page);
     void StepUntilStopped(ScriptRun& run, Session& session);
     void NoteScriptState(const ScriptRun& run);
+    void NoteRunEnd(const ui::SessionWithPage::Ended& ended);
+    void Fail(const Refusal& refusal);
 
     void PresentFrame();
     void TakeFrame(std::span<const JournalEntry> record);
@@ -98,8 +100,10 @@ private:
     const ScriptRun* run_ = nullptr;
     Refusal refusal_;
     Stop stop_ = Stop::None;
-    MaybeRefused lastRunRefused_;    // what stopped the last run at a line
-    MaybeRefused lastRunViolated_;   // a plug-in broke one of the host's rules in the last run
+    // The first failure of any run (a refused line, a plug-in's fault, the draw log, a broken
+    // rule of the host): the program's exit status, as a headless run's.
+    MaybeRefused failed_;
+    std::vector<std::string> said_;  // the failures said so far (each once, restarts too)
     MaybeRefused screenshotFailed_;  // the picture asked for on quitting could not be written
     SceneFrame scene_;  // the picture of the last game frame (or of the last redraw)
     StatusFacts facts_;
@@ -117,14 +121,8 @@ LiveWindow::LiveWindow(const LiveWindowOptions& options)
 MaybeRefused LiveWindow::Run() {
     while (PlayOnce()) console_.Add("-- restarted from the top of the script --");
     if (screenshotFailed_) return screenshotFailed_;
-    if (lastRunRefused_) {
-        // The window showed it on its console and played on; the program ends as after a
-        // refused line (exit 1), whatever refused it.
-        Refusal stopped = *lastRunRefused_;
-        stopped.kind = RefusalKind::Line;
-        return stopped;
-    }
-    return lastRunViolated_;
+    // The window showed it on its console and played on; the program ends with its status.
+    return failed_;
 }
 
 // [SECTION] Requests: keys, buttons, console lines
@@ -213,7 +211,9 @@ void LiveWindow::PresentFrame() {
     if (play_.paused && !play_.stepOnce) {
         while (play_.paused && !play_.stepOnce && !stopping()) {
             const auto next = SteadyClock::now() + kPictureInterval;
-            RedrawAtSameClock(*session_, [this](std::span<const JournalEntry> redrawn) { TakeFrame(redrawn); });
+            if (MaybeRefused failed = RedrawAtSameClock(
+                    *session_, [this](std::span<const JournalEntry> redrawn) { TakeFrame(redrawn); }))
+                Fail(*failed);
             Show(true);
             WaitUntil(next);
         }
@@ -290,9 +290,29 @@ void LiveWindow::NoteScriptState(const ScriptRun& run) {
     if (run.state() != ScriptRun::State::Refused || scriptState_ == ScriptState::Refused) return;
     refusal_ = *run.refusal();
     scriptState_ = ScriptState::Refused;
-    lastRunRefused_ = refusal_;
+    if (!failed_) failed_ = refusal_;
+    said_.push_back(refusal_.Message());
     std::fprintf(stderr, "%s:%d: %s\n", options_.scriptPath.c_str(), refusal_.line, refusal_.why.c_str());
     console_.Add("line " + std::to_string(refusal_.line) + " refused: " + refusal_.why);
+}
+
+// A failure that refused no line (a plug-in's fault after the script's last line, in a paused
+// redraw or as the run ends; the draw log's last writes): said on the console and on standard
+// error, once, and kept for the exit status.
+void LiveWindow::Fail(const Refusal& refusal) {
+    const std::string said = refusal.Message();
+    if (std::find(said_.begin(), said_.end(), said) != said_.end()) return;  // a refused line said it
+    said_.push_back(said);
+    console_.Add(said);
+    std::fprintf(stderr, "testbed: %s\n", said.c_str());
+    if (!failed_) failed_ = refusal;
+}
+
+void LiveWindow::NoteRunEnd(const ui::SessionWithPage::Ended& ended) {
+    if (ended.plugins) Fail(*ended.plugins);
+    if (ended.unwritten) Fail(*ended.unwritten);
+    // Said by EndRun, each kind with its count.
+    if (ended.violated && !failed_) failed_ = ended.violated;
 }
 
 // The window's state for a new run: nothing of the last run's play, pacing or input carries over.
@@ -301,8 +321,6 @@ void LiveWindow::ResetForRun(Session& session, ui::SessionPage& page) {
     page_ = &page;
     scriptState_ = ScriptState::Running;
     stop_ = Stop::None;
-    lastRunRefused_.reset();
-    lastRunViolated_.reset();
     pacer_.Reset();
     play_ = PlayControl{};
     settingsWanted_ = false;
@@ -313,14 +331,19 @@ void LiveWindow::ResetForRun(Session& session, ui::SessionPage& page) {
 void LiveWindow::StepUntilStopped(ScriptRun& run, Session& session) {
     while (!stopping()) {
         const int before = session.frame();
+        bool refused = false;
         if (!run.done()) {
             run.StepFrame();
             NoteScriptState(run);
-        } else {
+        } else if (MaybeRefused failed = session.RunFrame(session.frameStep())) {
             // After the last line the world goes on, frame after frame, until the window closes.
-            session.RunFrame(session.frameStep());
+            // A frame refused there (a plug-in's fault, the clock at its end) is said once.
+            Fail(*failed);
+            refused = true;
         }
-        if (session.frame() != before) PresentFrame();
+        // A frame the clock refused runs nothing: the last picture stays on screen, paced and
+        // answering its keys, rather than the loop spinning without them.
+        if (session.frame() != before || refused) PresentFrame();
     }
 }
 
@@ -334,7 +357,7 @@ bool LiveWindow::PlayOnce() {
     const Checked<Script> script = assembled.Parse(options_.scriptText);
     if (!script) {  // checked before the window opened; a file cannot change under a string
         std::fprintf(stderr, "testbed: %s\n", script.refusal().why.c_str());
-        lastRunRefused_ = script.refusal();
+        if (!failed_) failed_ = script.refusal();
         return false;
     }
     assembled.StartRun(options_.log, options_.callLogging);
@@ -363,8 +386,9 @@ bool LiveWindow::PlayOnce() {
     run_ = &run;
     const ExitGuard exitGuard(session, run, options_.scriptPath);
     StepUntilStopped(run, session);
-    // Calls the host refused because a plug-in broke its rules fail the run, as in a script run.
-    lastRunViolated_ = assembled.EndRun();
+    // The run's end, as a headless run's: the plug-ins unloaded (under the exit guard), the draw
+    // log written out, the calls the host refused because a plug-in broke its rules.
+    NoteRunEnd(assembled.EndRun());
     return stop_ == Stop::Restart;
 }
 

@@ -30,11 +30,11 @@ struct LiveWindowOptions {
 };
 
 // Opens the window and plays the script in it until the window is closed. The script must
-// already have been checked (every line parses). Nothing when the last run was clean; refused
-// (exit 1) when the last run stopped at a refused line (its number and the reason were
-// printed) or a plug-in broke the host's rules in it; refused of kind File (exit 2) when the
-// screenshot cannot be written, or the window cannot open or drawing fails (the reason is
-// printed).
+// already have been checked (every line parses). Nothing when every run was clean; else the
+// first failure of any run, said on the console and on standard error as it came, with its
+// exit status: a refused line, a plug-in's fault (after the last line, in a paused redraw, as
+// a restart or quitting unloads it) or a broken rule of the host (exit 1); the draw log or the
+// screenshot that cannot be written, a window that cannot open or drawing that fails (exit 2).
 MaybeRefused RunLiveWindow(const LiveWindowOptions& options);
 
 }  // namespace testbed

@@ -12,7 +12,8 @@ namespace testbed {
 
 // Runs the drawables once more without advancing the clock and calls `look` with what they
 // recorded (to take the picture and the status from it). The journal then holds the game
-// frame's own record again, exactly as before.
-void RedrawAtSameClock(Session& session, const std::function<void(std::span<const JournalEntry>)>& look);
+// frame's own record again, exactly as before. An exception a drawable let out comes back as
+// the session's refusal for it (Session::TakePluginFault): no frame of a line is there to take it.
+MaybeRefused RedrawAtSameClock(Session& session, const std::function<void(std::span<const JournalEntry>)>& look);
 
 }  // namespace testbed
