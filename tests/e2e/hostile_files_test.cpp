@@ -1,6 +1,7 @@
 // The testbed program against files a careless or hostile user hands it: an output that is
-// one of the run's inputs (the script, a trace it plays, a library it loads or checks) or
-// another of its outputs, a FIFO or a device where a file belongs, files past the size limit,
+// one of the run's inputs (the script, a trace it plays, a library it loads or checks, the
+// check's scene) or another of its outputs, a FIFO or a device where a file belongs, files
+// past the size limit,
 // and a trace line with thousands of cars. Each case runs from a shell in a folder of its
 // own, and says the exit status, the message and the files that must be left as they were.
 #include <gtest/gtest.h>
@@ -139,6 +140,13 @@ TEST(HostileFiles, OutputsNeverOverwriteInputsOrOtherOutputs) {
         {"the report over a hard link of the library it checks", "cp \"$PLUGIN\" lib.so && ln lib.so same.json",
          "$TESTBED --check lib.so --report same.json", 2,
          "cannot write the report 'same.json': it is the library 'lib.so' being checked", {"lib.so"}},
+        {"the report over the check's scene", "cp \"$PLUGIN\" lib.so && printf 'game offline\\nframes 1\\n' > s.script",
+         "$TESTBED --check lib.so --check-scene s.script --report s.script", 2,
+         "cannot write the report 's.script': it is the script 's.script' that stages the check's scene", {"s.script"}},
+        {"a scene's world record over the scene",
+         "cp \"$PLUGIN\" lib.so && printf 'game offline\\nphysics on\\nworld record s.script\\nframes 2\\n' > s.script",
+         "$TESTBED --check lib.so --check-scene s.script", 1,
+         "s.script:3: cannot write the trace 's.script': it is the script", {"s.script"}},
         {"an old report does not outlive a check that was killed", "cp \"$PLUGIN\" lib.so && echo old > report.json",
          "coproc CHECK { exec $TESTBED --check lib.so --report report.json; }; read -r first <&\"${CHECK[0]}\"; "
          "kill -KILL $CHECK_PID; wait $CHECK_PID",
