@@ -1,7 +1,5 @@
-// Input files: regular files only, within their size limit, claimed while they are read.
+// Input files: regular files only, within their size limit, claimed until the run ends.
 #include "InputFiles.h"
-
-#include "Lock.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +13,8 @@
 #else
 #include <unistd.h>
 #endif
+
+#include "Lock.h"
 
 namespace testbed {
 
