@@ -207,6 +207,17 @@ wine_run "$bin/winloader.exe" "$bin/Orbwick.dll" --skip frame,settings
 [[ "$(sed -n 's/^  \[skip\] \([^ ]*\).*/\1/p' <<<"$output" | xargs)" == "frame settings" ]] ||
   fail "the Windows loader did not print frame and settings as [skip]: $output"
 
+step "winloader never writes its report over its reference"
+# The reference is read before the check and stays held until the run ends.
+held_reference=build/mingw/held-reference.ref
+cp "$reference" "$held_reference"
+wine_run "$bin/winloader.exe" "$bin/Orbwick.dll" --expect-draw "$held_reference" --report "$held_reference"
+((status == 2)) || fail "the Windows loader exited $status for --report over its reference, not 2: $output"
+grep -qF "it is the reference '$held_reference' that the frame is compared with" <<<"$output" ||
+  fail "the Windows loader did not say the report is its reference: $output"
+cmp -s "$reference" "$held_reference" || fail "the Windows loader changed its reference"
+echo "refused: $(grep -F 'cannot write the report' <<<"$output")"
+
 step "winloader refuses a record with the wrong API version"
 reason="api-version: the record speaks API version 94; this host speaks 95"
 wine_run "$bin/winloader.exe" "$broken"

@@ -34,7 +34,17 @@ private:
     std::string base_;
 };
 
+// GCC says it builds with AddressSanitizer by __SANITIZE_ADDRESS__; clang 14, which builds the
+// sanitizer trees, only by __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define ORBWICK_TESTS_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORBWICK_TESTS_UNDER_ASAN 1
+#endif
+#endif
+
+#if defined(ORBWICK_TESTS_UNDER_ASAN)
 // Under the leak checker, Mesa's software rasteriser draws on the thread that calls it. Its
 // worker threads are otherwise still running at exit, when the leak checker stops every thread
 // to scan them, and there that stop has crashed the checker's own tracer ("Tracer caught

@@ -1,6 +1,7 @@
 // The testbed program against files a careless or hostile user hands it: an output that is
-// one of the run's inputs (the script, a trace it plays, a library it loads or checks) or
-// another of its outputs, a FIFO or a device where a file belongs, files past the size limit,
+// one of the run's inputs (the script, a trace it plays, a library it loads or checks, the
+// check's scene) or another of its outputs, a file another run is writing, a file of /proc, a
+// FIFO or a device where a file belongs, files past the size limit,
 // and a trace line with thousands of cars. Each case runs from a shell in a folder of its
 // own, and says the exit status, the message and the files that must be left as they were.
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "FileText.h"
+#include "FixturePlugins.h"
 
 namespace {
 
@@ -139,12 +141,72 @@ TEST(HostileFiles, OutputsNeverOverwriteInputsOrOtherOutputs) {
         {"the report over a hard link of the library it checks", "cp \"$PLUGIN\" lib.so && ln lib.so same.json",
          "$TESTBED --check lib.so --report same.json", 2,
          "cannot write the report 'same.json': it is the library 'lib.so' being checked", {"lib.so"}},
+        {"the report over the check's scene", "cp \"$PLUGIN\" lib.so && printf 'game offline\\nframes 1\\n' > s.script",
+         "$TESTBED --check lib.so --check-scene s.script --report s.script", 2,
+         "cannot write the report 's.script': it is the script 's.script' that stages the check's scene", {"s.script"}},
+        {"a scene's world record over the scene",
+         "cp \"$PLUGIN\" lib.so && printf 'game offline\\nphysics on\\nworld record s.script\\nframes 2\\n' > s.script",
+         "$TESTBED --check lib.so --check-scene s.script", 1,
+         "s.script:3: cannot write the trace 's.script': it is the script", {"s.script"}},
+        {"the draw log into a file of /proc", "printf 'game offline\\nframes 1\\n' > run.script",
+         "$TESTBED run.script --log /proc/self/comm", 2,
+         "cannot write the draw log '/proc/self/comm': it is a file of the proc pseudo-filesystem", {}},
+        {"the draw log on standard output into a file of /proc", "printf 'game offline\\nframes 1\\n' > run.script",
+         "$TESTBED run.script --log - > /proc/self/comm", 2,
+         "cannot write the draw log '-': standard output is a file of the proc pseudo-filesystem", {}},
         {"an old report does not outlive a check that was killed", "cp \"$PLUGIN\" lib.so && echo old > report.json",
          "coproc CHECK { exec $TESTBED --check lib.so --report report.json; }; read -r first <&\"${CHECK[0]}\"; "
          "kill -KILL $CHECK_PID; wait $CHECK_PID",
          128 + SIGKILL, "", {}, "report.json"},
     };
     RunCases("hostile-outputs-", cases);
+}
+
+// Two runs at once on one file: the first holds it locked while it writes; the second is
+// refused before it touches the file (the first run's log stays empty while it hangs in its
+// first frame, so any byte in it is the second run's), whichever of its outputs it is.
+TEST(HostileFiles, AFileAnotherRunWritesIsLeftToIt) {
+    const struct {
+        const char* label;
+        const char* second;  // the second run, on log.jsonl
+        const char* message;
+    } cases[] = {
+        {"a second draw log", "$TESTBED run.script --log log.jsonl",
+         "cannot write the draw log: 'log.jsonl' is being written by another run; nothing was written"},
+        {"a trace recorded over it",
+         "printf 'game offline\\nphysics on\\nworld record log.jsonl\\nframes 2\\n' > record.script && "
+         "$TESTBED record.script",
+         "record.script:3: cannot write the trace: 'log.jsonl' is being written by another run"},
+        {"a report over it", "$TESTBED --check \"$PLUGIN\" --report log.jsonl",
+         "cannot write the report: 'log.jsonl' is being written by another run"},
+        {"a second draw log on standard output", "$TESTBED run.script --log - >> log.jsonl",
+         "cannot write the draw log: standard output is being written by another run; nothing was written"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.label);
+        const fs::path dir = fs::path(::testing::TempDir()) / ("another-run-" + std::to_string(i));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        // The first run's lock shows in /proc/locks once it holds the log; it is killed once
+        // the second is done. Exit 97: the first never held it; 98: the file was written.
+        const std::string shell =
+            "printf 'plugin load %s\\ngame offline\\nframes 2\\n' \"$PLUGIN\" > hang.script\n"
+            "printf 'game offline\\nframes 2\\n' > run.script\n"
+            "MISBEHAVING_PLUGIN=hang:frame $TESTBED hang.script --log log.jsonl >/dev/null 2>&1 & first=$!\n"
+            "for i in $(seq 300); do grep -q \"FLOCK.* $first \" /proc/locks && break; sleep 0.01; done\n"
+            "grep -q \"FLOCK.* $first \" /proc/locks || { kill -KILL $first; exit 97; }\n" +
+            std::string(c.second) + "\nstatus=$?\n"
+            "kill -KILL $first; wait $first\n"
+            "[ -s log.jsonl ] && exit 98\n"
+            "exit $status\n";
+        EXPECT_EQ(RunShellFile(dir, "command.sh", "export PLUGIN='" + e2e::kMisbehaving + "'\n" + shell,
+                               "> '" + (dir / "out.txt").string() + "' 2>&1"),
+                  2);
+        const std::string said = e2e::ReadFileText(dir / "out.txt");
+        EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        fs::remove_all(dir);
+    }
 }
 
 TEST(HostileFiles, InputsAreRegularFilesWithinTheSizeLimit) {

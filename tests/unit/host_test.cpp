@@ -2,6 +2,9 @@
 // host keeps of a registration.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "Orbwick/host/ActorWrappers.h"
 #include "Testbed/host/Host.h"
 
@@ -192,6 +195,53 @@ TEST(HostRegistrations, AVariableRegisteredAgainKeepsItsValueAndFirstBounds) {
         EXPECT_EQ(size.getFloatValue(), 20.0f) << "the first minimum, not the new 50";
         EXPECT_EQ(host.variables().All().size(), 1u) << "one variable, not two";
     }
+}
+
+// What a plug-in writes that is no number, or beyond every number: NaN never reaches a
+// variable (it passes no bound, so it would reach every reader), an infinity is clamped into
+// the bound on its side and kept where there is none; a NaN bound is no bound. The console
+// says what the host did, as for any clamp.
+TEST(HostRegistrations, NaNNeverReachesAVariableAndInfinitiesKeepToTheBounds) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    Host host;
+    std::vector<std::string> console;
+    host.SetConsoleSink([&](const std::string& line) { console.push_back(line); });
+    testbed::PluginContext& plugin = host.AddPlugin("probe");
+    CVarWrapper bounded = plugin.cvarManager->registerCvar("bounded", "5", "", true, true, 0.0f, true, 10.0f);
+    CVarWrapper open = plugin.cvarManager->registerCvar("open", "5");
+    CVarWrapper nanMin = plugin.cvarManager->registerCvar("nan_min", "5", "", true, true, nan, true, 10.0f);
+    CVarWrapper color = plugin.cvarManager->registerCvar("color", "#102030");
+    const struct {
+        const char* label;
+        CVarWrapper* variable;
+        float written;
+        float stored;         // what the variable holds afterwards (NaN: never expected)
+        const char* console;  // what the console says ("" for nothing)
+    } writes[] = {
+        {"NaN into bounds", &bounded, nan, 5.0f, "refused: NaN is not a number; bounded is unchanged"},
+        {"NaN without bounds", &open, nan, 5.0f, "refused: NaN is not a number; open is unchanged"},
+        {"infinity above the maximum", &bounded, inf, 10.0f, "bounded: Infinity is above the maximum 10; stored 10"},
+        {"minus infinity below the minimum", &bounded, -inf, 0.0f,
+         "bounded: -Infinity is below the minimum 0; stored 0"},
+        {"infinity without bounds", &open, inf, inf, ""},
+        {"below a NaN minimum", &nanMin, -5.0f, -5.0f, ""},
+        {"above the maximum beside a NaN minimum", &nanMin, 20.0f, 10.0f,
+         "nan_min: 20 is above the maximum 10; stored 10"},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.label);
+        console.clear();
+        w.variable->setValue(w.written);
+        EXPECT_EQ(w.variable->getFloatValue(), w.stored);
+        EXPECT_EQ(console, w.console[0] ? std::vector<std::string>{w.console} : std::vector<std::string>{});
+    }
+    console.clear();
+    color.setValue(LinearColor{nan, 0, 0, 255});
+    EXPECT_EQ(host.variables().Find("color")->text, "#102030");
+    EXPECT_EQ(color.getColorValue().R, 16.0f);
+    EXPECT_EQ(console,
+              std::vector<std::string>{"refused: a colour with a NaN component is no colour; color is unchanged"});
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Input files: regular files only, within their size limit, claimed while they are read.
+// Input files: regular files only, within their size limit, claimed until the run ends.
 #include "InputFiles.h"
 
 #include <fcntl.h>
@@ -6,12 +6,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #ifdef _WIN32
 #include <io.h>
 #else
 #include <unistd.h>
 #endif
+
+#include "Lock.h"
 
 namespace testbed {
 
@@ -62,6 +65,21 @@ Refusal NoRegularFile(const std::string& path, const InputRule& rule, const File
                   RefusalKind::File);
 }
 
+// Every input the run has opened, each claimed once: held until the process ends, whoever
+// still holds the file or its text.
+struct RunInputs {
+    Lock lock;
+    std::vector<std::pair<FileIdentity, FileClaim>> held;
+};
+
+void HoldForTheRun(const FileIdentity& identity, const FileClaim& claim) {
+    static RunInputs* inputs = new RunInputs;  // never destroyed: other statics' claims may end during exit
+    LockGuard hold(inputs->lock);
+    for (const auto& [known, _] : inputs->held)
+        if (known == identity) return;
+    inputs->held.emplace_back(identity, claim);
+}
+
 }  // namespace
 
 InputFile::InputFile(InputFile&& other) noexcept
@@ -92,8 +110,10 @@ Checked<InputFile> OpenInputFile(const std::string& path, const InputRule& rule)
                                      " file may be at most " + SizeText(rule.sizeLimit),
                              RefusalKind::File));
     FileClaim claim;
-    if (const std::optional<FileIdentity> identity = RegularFileIdentity(fd))
+    if (const std::optional<FileIdentity> identity = RegularFileIdentity(fd)) {
         claim = ClaimFile(*identity, std::string("the ") + rule.noun + " '" + path + "'" + rule.role);
+        HoldForTheRun(*identity, claim);
+    }
     return InputFile(fd, size, std::move(claim));
 }
 

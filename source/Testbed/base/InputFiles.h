@@ -5,8 +5,12 @@
 // An input must be a regular file: a directory, a FIFO, a device or a socket is refused by
 // name before it is opened for reading (a FIFO would block, /dev/zero would never end). A data
 // file larger than kDataFileLimit is refused with its size; a library is not, since its checks
-// read only its headers. While an input is held, it is claimed (OpenFiles.h): no output of
-// the run may overwrite it.
+// read only its headers.
+//
+// Every input is claimed (OpenFiles.h) from the moment it is opened until the run ends (the
+// process: a headless run, a window, a check and each of its child processes), however soon
+// its reader lets go of it: no output of the run may overwrite a scene parsed before the
+// check, a reference read before the frame, or a script whose text is already in memory.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +33,7 @@ struct InputRule {
 };
 
 inline constexpr InputRule kScriptInput{"script", "", kDataFileLimit};
+inline constexpr InputRule kSceneInput{"script", " that stages the check's scene", kDataFileLimit};
 inline constexpr InputRule kTraceInput{"trace", " that the script plays", kDataFileLimit};
 inline constexpr InputRule kReferenceInput{"reference", " that the frame is compared with", kDataFileLimit};
 inline constexpr InputRule kLibraryInput{"library", " being checked", std::numeric_limits<uint64_t>::max()};
@@ -45,7 +50,7 @@ public:
 
     int fd() const { return fd_; }
     uint64_t size() const { return size_; }
-    // The claim that keeps the file from being overwritten; copy it to keep it past the file.
+    // The file's claim (the run holds it too, until it ends).
     const FileClaim& claim() const { return claim_; }
 
 private:

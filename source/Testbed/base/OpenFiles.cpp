@@ -3,9 +3,13 @@
 
 #include <sys/stat.h>
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <list>
@@ -104,27 +108,67 @@ std::optional<std::string> MappedFileOf(const FileIdentity& identity) {
 
 #endif
 
-FileClaim ClaimFile(const FileIdentity& identity, std::string role) {
+namespace {
+
+// Puts a claim on the list; the last copy of the claim takes it off again and lets go of the
+// lock held on `lockFd` (a descriptor of the claim's own), when there is one.
+std::shared_ptr<void> ClaimToken(const FileIdentity& identity, std::string role, int lockFd) {
     Claims& claims = AllClaims();
     std::list<Claim>::iterator entry;
     {
         LockGuard hold(claims.lock);
         entry = claims.list.insert(claims.list.end(), Claim{identity, std::move(role)});
     }
-    // The last copy of the claim takes its entry off the list.
     struct Token {
-        explicit Token(std::list<Claim>::iterator at) : entry(at) {}
+        Token(std::list<Claim>::iterator at, int fd) : entry(at), lockFd(fd) {}
         Token(const Token&) = delete;
         Token& operator=(const Token&) = delete;
         ~Token() {
+#ifndef _WIN32
+            if (lockFd >= 0) {
+                // Unlocked before it is closed: the output's own descriptor may stay open.
+                flock(lockFd, LOCK_UN);
+                close(lockFd);
+            }
+#endif
             Claims& all = AllClaims();
             LockGuard hold(all.lock);
             all.list.erase(entry);
         }
         std::list<Claim>::iterator entry;
+        int lockFd;
     };
+    return std::make_shared<Token>(entry, lockFd);
+}
+
+}  // namespace
+
+FileClaim ClaimFile(const FileIdentity& identity, std::string role) {
     FileClaim claim;
-    claim.token_ = std::make_shared<Token>(entry);
+    claim.token_ = ClaimToken(identity, std::move(role), -1);
+    return claim;
+}
+
+std::optional<FileClaim> ClaimOutputFile(int fd, const FileIdentity& identity, std::string role) {
+    FileClaim claim;
+#ifdef _WIN32
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    OVERLAPPED whole{};
+    if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole) &&
+        GetLastError() == ERROR_LOCK_VIOLATION)
+        return std::nullopt;
+    claim.token_ = ClaimToken(identity, std::move(role), -1);
+#else
+    const int lockFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (lockFd >= 0 && flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        close(lockFd);
+        if (error == EWOULDBLOCK) return std::nullopt;
+        claim.token_ = ClaimToken(identity, std::move(role), -1);  // no locks here: claimed all the same
+        return claim;
+    }
+    claim.token_ = ClaimToken(identity, std::move(role), lockFd);
+#endif
     return claim;
 }
 

@@ -4,6 +4,8 @@
 // Every input (the script, a trace being played, a library being checked) and every output
 // (the draw log, a trace being recorded, a picture, the report) holds a claim on its file for
 // as long as it is in use; InputFiles and OutputFiles take the claims, nothing else does.
+// Claims are this process's own; an output's claim also holds its file locked, so that other
+// runs (other processes) can tell it is being written.
 #pragma once
 
 #include <cstdint>
@@ -37,12 +39,22 @@ public:
 
 private:
     friend FileClaim ClaimFile(const FileIdentity&, std::string);
+    friend std::optional<FileClaim> ClaimOutputFile(int, const FileIdentity&, std::string);
     std::shared_ptr<void> token_;
 };
 
 // Claims a file as `role`, a phrase with the path that says what it is to the run
 // ("the script 'run.script'", "the draw log 'out.jsonl'").
 FileClaim ClaimFile(const FileIdentity& identity, std::string role);
+
+// Claims a regular file open on `fd` as an output: in this process as ClaimFile does, and
+// against other processes by an exclusive lock on the file, taken without waiting. Nothing
+// when another process holds the file locked: another run is writing it.
+//   POSIX: flock(2) on a duplicate of `fd`, so the lock belongs to the open file and not to
+//   the descriptor number; it ends when the claim ends, even while `fd` stays open (standard
+//   output). A file system that has no locks gives the claim without one.
+//   Windows: LockFileEx on the file's handle; the lock ends when the file is closed.
+std::optional<FileClaim> ClaimOutputFile(int fd, const FileIdentity& identity, std::string role);
 
 // What claims this file now, or nothing.
 std::optional<std::string> ClaimOf(const FileIdentity& identity);

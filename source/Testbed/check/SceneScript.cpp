@@ -26,7 +26,9 @@ const ScriptLanguage& SceneLanguage() {
 }
 
 Checked<Script> ParseScene(const std::string& path) {
-    Checked<InputText> text = ReadInputFile(path, kScriptInput);
+    // Claimed for the rest of the run (the check's, and its child's that stages the scene):
+    // neither the report nor a `world record` line of the scene may overwrite it.
+    Checked<InputText> text = ReadInputFile(path, kSceneInput);
     if (!text) return Refuse("--check-scene", text.refusal().Message(), RefusalKind::File);
     Checked<Script> script = Script::Parse(text->text, SceneLanguage());
     if (!script) {

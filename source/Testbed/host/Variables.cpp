@@ -66,10 +66,11 @@ Variable& VariableManager::Register(std::string_view name, std::string_view defa
     variable->name.assign(name);
     variable->defaultText.assign(defaultText);
     variable->description.assign(description);
-    variable->hasMin = hasMin;
-    variable->min = min;
-    variable->hasMax = hasMax;
-    variable->max = max;
+    // A NaN bound bounds nothing (every comparison with it is false): the side is unbounded.
+    variable->hasMin = hasMin && !std::isnan(min);
+    variable->min = variable->hasMin ? min : 0.0f;
+    variable->hasMax = hasMax && !std::isnan(max);
+    variable->max = variable->hasMax ? max : 0.0f;
     variable->ownerPlugin = ownerPlugin;
     if (ParseColor(defaultText))
         variable->kind = VariableKind::Color;
@@ -132,6 +133,10 @@ StoreResult VariableManager::SetNumber(Variable& variable, float value) {
     if (variable.kind == VariableKind::Color) {
         return Refuse(variable.name, variable.name + " holds a colour, not a number; it is unchanged");
     }
+    // NaN is no value: it compares false with both bounds, so it would pass any of them and
+    // reach every reader. It is refused as a malformed console value is. An infinity is a
+    // value beyond a bound like any other, and is clamped to it.
+    if (std::isnan(value)) return Refuse(variable.name, "NaN is not a number; " + variable.name + " is unchanged");
     std::string message;
     float stored = value;
     if (variable.hasMin && stored < variable.min) {
@@ -153,6 +158,8 @@ StoreResult VariableManager::SetColor(Variable& variable, LinearColor value) {
     if (variable.kind != VariableKind::Color) {
         return Refuse(variable.name, variable.name + " holds a number, not a colour; it is unchanged");
     }
+    if (std::isnan(value.R) || std::isnan(value.G) || std::isnan(value.B) || std::isnan(value.A))
+        return Refuse(variable.name, "a colour with a NaN component is no colour; " + variable.name + " is unchanged");
     variable.color = value;
     variable.text = FormatColor(value);
     return std::string();

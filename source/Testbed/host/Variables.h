@@ -74,8 +74,10 @@ public:
 
     // Stores a value typed on the console. Refuses a malformed value and changes nothing.
     StoreResult SetFromText(Variable& variable, std::string_view text);
-    // Stores a number, clamped into the bounds.
+    // Stores a number, clamped into the bounds (an infinity too, where the variable has a
+    // bound on its side). NaN is refused and changes nothing: no variable ever holds it.
     StoreResult SetNumber(Variable& variable, float value);
+    // Stores a colour as given; one with a NaN component is refused and changes nothing.
     StoreResult SetColor(Variable& variable, LinearColor value);
 
     // Live variables in registration order.
