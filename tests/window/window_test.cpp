@@ -2,6 +2,7 @@
 // picture shows, and that pausing, stepping and restarting leave the game frames exactly
 // those of a headless run of the same script.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stb_image.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../e2e/ProgramRun.h"
 #include "VirtualDisplay.h"
 
 namespace {
@@ -223,6 +225,41 @@ TEST_F(LiveWindow, DrawLogThatCannotBeWrittenIsSaidWithItsReason) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(RunWindow("--window-frames 15 --log " + c.log), c.status) << Stderr();
         EXPECT_NE(Stderr().find(c.says), std::string::npos) << Stderr();
+    }
+}
+
+// SIGINT or SIGTERM closes the window as Esc does, paused or not: the run stops between two
+// pictures, says where, and exits 128 + the signal, with the draw log ending on a whole record.
+TEST_F(LiveWindow, AStopSignalClosesTheWindowAndSaysWhere) {
+    window_test::VirtualDisplay display("1280x720x24", dir_ + "/xvfb.txt");
+    ASSERT_FALSE(display.name().empty()) << display.error();
+    const std::string log = dir_ + "/window.jsonl";
+    struct Case {
+        const char* name;
+        const char* keys;
+        int signal;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"SIGTERM while paused", "--window-keys 3:space", SIGTERM, 143, ":7: stopped by SIGTERM (Terminated) at frame 3"},
+        {"SIGINT after the script's last line", "", SIGINT, 130, ", after the script's last line\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(log.c_str());
+        e2e::StartedProgram window("--window " + script_ + " " + c.keys + " --log " + log, dir_ + "/window.txt",
+                                   "DISPLAY=" + display.name());
+        // The log holds the script's last frame once the world runs on after it (frame 31).
+        const char* waitFor = *c.keys ? "\"frame\":2," : "\"frame\":31,";
+        ASSERT_TRUE(window.SignalWhen(c.signal, [&] { return Slurp(log).find(waitFor) != std::string::npos; }))
+            << window.Wait().output;
+        const e2e::ProgramRun run = window.Wait();
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        const std::string written = Slurp(log);
+        ASSERT_FALSE(written.empty());
+        EXPECT_EQ(written.back(), '\n') << "the log ends inside a record";
     }
 }
 

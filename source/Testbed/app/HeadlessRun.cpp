@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "../base/StopSignal.h"
 #include "../render/RenderError.h"
 #include "../script/ExitGuard.h"
 #include "../script/ScriptRun.h"
@@ -69,8 +70,8 @@ MaybeRefused PlayToEnd(ScriptRun& run, Watchers& watchers, const RunOptions& opt
 }
 
 // The run's end, in the order it is said: a log that could not be written fails the run
-// whatever the script did; then the calls the host refused, the refused line, and the
-// summary.
+// whatever the script did; then the refused line or where a stop signal stopped the run, the
+// calls the host refused, and the summary.
 MaybeRefused EndOfRun(ui::SessionWithPage& assembled, const ScriptRun& run, DrawLogWriter* log,
                       const Script& script, const RunOptions& options) {
     if (log) {
@@ -81,10 +82,21 @@ MaybeRefused EndOfRun(ui::SessionWithPage& assembled, const ScriptRun& run, Draw
     }
     const MaybeRefused violated = assembled.EndRun();
     if (const MaybeRefused& refused = run.refusal()) {
-        std::fprintf(stderr, "%s:%d: %s\n", options.scriptPath.c_str(), refused->line, refused->why.c_str());
+        if (refused->line > 0)
+            std::fprintf(stderr, "%s:%d: %s\n", options.scriptPath.c_str(), refused->line, refused->why.c_str());
+        else  // stopped before an empty script's end
+            std::fprintf(stderr, "%s: %s\n", options.scriptPath.c_str(), refused->why.c_str());
         return refused;
     }
     const Session& session = assembled.session();
+    // A stop signal that came after the last line (while the pictures were finished or the
+    // plug-ins unloaded): every output is complete, and the exit status still says so.
+    if (const int signal = StopSignal()) {
+        const Refusal stopped =
+            StoppedBy(signal, "after the script's last line, at frame " + std::to_string(session.frame()));
+        std::fprintf(stderr, "%s: %s\n", options.scriptPath.c_str(), stopped.why.c_str());
+        return stopped;
+    }
     if (violated) {
         std::fprintf(stderr, "testbed: ran %zu line(s), %d frame(s); %s\n", script.steps().size(), session.frame(),
                      violated->why.c_str());

@@ -2,9 +2,12 @@
 // a check of a plug-in library, the list of script commands, a headless run (with pictures)
 // or the live window.
 #include <CLI/CLI.hpp>
+#include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -17,6 +20,7 @@
 #include "../check/CheckCommand.h"
 #include "../check/IsolatedCheck.h"
 #include "../base/Numbers.h"
+#include "../base/StopSignal.h"
 #include "../loader/LibraryProbe.h"
 #include "../ui/SessionWithPage.h"
 #include "FrontEnd.h"
@@ -42,8 +46,9 @@ constexpr const char* kExitStatus =
     "a canvas used outside its drawable call: each kind is printed once with its count) or,\n"
     "with --check, a check failed; 2 for a bad command line, an unreadable script, an output\n"
     "that would overwrite the script or a picture of the run, an output that cannot be written\n"
-    "(the run stops there, the draw log ending with a whole record) or a window that cannot\n"
-    "open. A failure never exits 0.";
+    "(the run stops there, the draw log ending with a whole record; a closed pipe too) or a\n"
+    "window that cannot open; 130 or 143 when SIGINT or SIGTERM stopped the run (at a whole\n"
+    "record, where it says; a second signal ends it at once). A failure never exits 0.";
 
 std::string ProgramFolder() {
     std::error_code ec;
@@ -260,12 +265,21 @@ testbed::MaybeRefused RunScript(Program& program) {
     return run.window ? testbed::RunInWindow(run, script->text) : testbed::RunHeadless(run, script->text);
 }
 
-}  // namespace
+// What the program printed on standard output (the check's lines, --commands, --help) has
+// to have reached it: a closed pipe (`| head`) or a full disk is an output that cannot be
+// written, said, and exit status 2 (a stopped run keeps its own status).
+int WithStandardOutputWritten(int status) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    int error = errno;
+    // The write that failed may lie further back; a pipe whose reader has gone says so itself.
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    if (error == 0) error = poll(&out, 1, 0) == 1 && (out.revents & POLLERR) ? EPIPE : EIO;
+    std::fprintf(stderr, "testbed: standard output: cannot write: %s\n", std::strerror(error));
+    return status > 2 ? status : 2;
+}
 
-int main(int argc, char** argv) {
-    // The check's own child process: started by --check, never by a user.
-    if (argc > 1 && std::string(argv[1]) == testbed::kIsolatedCheckMode) return testbed::RunIsolatedCheck(argc, argv);
-
+int RunProgram(int argc, char** argv) {
     Program program;
     program.run.session.pluginDir = ProgramFolder();
     CLI::App app(kDescription, "testbed");
@@ -297,4 +311,15 @@ int main(int argc, char** argv) {
         return testbed::Refuse("SCRIPT", "no script given", testbed::RefusalKind::Usage).ExitStatus();
     }
     return testbed::ExitStatusOf(RunScript(program));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The check's own child process: started by --check, never by a user.
+    if (argc > 1 && std::string(argv[1]) == testbed::kIsolatedCheckMode) return testbed::RunIsolatedCheck(argc, argv);
+
+    // SIGINT and SIGTERM stop a run at a whole record; a closed pipe is a failed write.
+    testbed::CatchStopSignals();
+    return WithStandardOutputWritten(RunProgram(argc, argv));
 }

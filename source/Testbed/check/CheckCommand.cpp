@@ -6,7 +6,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
 
+#include "../base/StopSignal.h"
 #include "../loader/ElfFileCheck.h"
 #include "../loader/ElfSymbolCheck.h"
 #include "../loader/HelperProcess.h"
@@ -51,20 +55,38 @@ std::string ThisProgram() {
     return ec ? "testbed" : self.string();
 }
 
+// Reads the child as HelperProcess::Read does, looking at the stop signal after every piece
+// the child reports. False when a signal came: the reading is left there, and the child is
+// killed with its group as it is let go (~HelperProcess).
+bool ReadUntilStopped(HelperProcess& child, int timeoutSeconds,
+                      const std::function<void(size_t, std::string_view)>& onBytes) {
+    struct Stopped {};
+    try {
+        child.Read(timeoutSeconds, true, [&](size_t pipe, std::string_view bytes) {
+            onBytes(pipe, bytes);
+            if (StopSignal()) throw Stopped{};
+        });
+    } catch (const Stopped&) {
+        return false;
+    }
+    return true;
+}
+
 // Starts the plug-in's side and records what it reports; when it ended before it was done,
-// the check and the call that were running fail with how it ended.
-void RunPluginSide(const ValidatorOptions& options, CheckList& checks) {
+// the check and the call that were running fail with how it ended. Returns the check that
+// was under way when a stop signal came, or nothing.
+std::optional<std::string> RunPluginSide(const ValidatorOptions& options, CheckList& checks) {
     Checked<HelperProcess> child = HelperProcess::Start(
         IsolatedCheckArguments(ThisProgram(), options.library, options.level, options.seed, options.skipped,
                                options.sceneName),
         {kCheckChannelDescriptor});
     if (!child) {
         checks.Fail("open", "cannot start the check's child process: " + child.refusal().why);
-        return;
+        return std::nullopt;
     }
     std::string pending, running = "open", call;
     bool done = false;
-    child->Read(options.timeoutSeconds, true, [&](size_t, std::string_view bytes) {
+    const bool read = ReadUntilStopped(*child, options.timeoutSeconds, [&](size_t, std::string_view bytes) {
         pending.append(bytes);
         for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
             const std::optional<ChannelMessage> message = ReadMessage(pending.substr(0, end));
@@ -85,11 +107,14 @@ void RunPluginSide(const ValidatorOptions& options, CheckList& checks) {
             }
         }
     });
+    if (!read) return running;
     const HelperEnd end = child->Wait();
-    if (done && end.kind == HelperEnd::Kind::Exited && end.status == 0) return;
+    if (StopSignal()) return running;
+    if (done && end.kind == HelperEnd::Kind::Exited && end.status == 0) return std::nullopt;
     std::string where = call.empty() ? running : call;
     if (done) where = "after the last check, as the process ended";
     checks.Fail(running, where + ": " + PluginEndCause(end));
+    return std::nullopt;
 }
 
 }  // namespace
@@ -132,7 +157,19 @@ int RunCheckCommand(const CheckCommandOptions& command) {
         std::fflush(stdout);
     });
     PrintValidatorHeader(options);
-    if (RunFileChecks(options.library, checks) && !checks.Skips("open")) RunPluginSide(options, checks);
+    std::optional<std::string> stoppedIn;
+    if (RunFileChecks(options.library, checks) && !checks.Skips("open") && !StopSignal())
+        stoppedIn = RunPluginSide(options, checks);
+    // A stop signal: no verdict and no report (an old one was removed as the check started).
+    if (const int signal = StopSignal()) {
+        const std::string where = stoppedIn                  ? "while the check '" + *stoppedIn + "' ran"
+                                  : checks.results().empty() ? "before the first check"
+                                                             : "after the check '" + checks.results().back().name + "'";
+        const Refusal stopped = StoppedBy(signal, where);
+        std::fprintf(stderr, "testbed: %s; no verdict%s\n", stopped.why.c_str(),
+                     options.reportPath.empty() ? "" : ", and no report");
+        return stopped.ExitStatus();
+    }
     std::vector<std::string> order;
     for (const CheckInfo& c : ChecksAt(CheckRunner::Elf, options.level)) order.push_back(c.name);
     return FinishValidation(options, checks, order);
