@@ -13,6 +13,7 @@
 #include "../render/RenderError.h"
 #include "../script/ExitGuard.h"
 #include "../script/ScriptRun.h"
+#include "FrameCapture.h"
 #include "FrontEnd.h"
 #include "Progress.h"
 #include "RenderRun.h"
@@ -119,6 +120,11 @@ MaybeRefused RunHeadless(const RunOptions& options, const std::string& scriptTex
     if (MaybeRefused refused = LimitPictures(assembled, pictures)) return Said(std::move(*refused));
     const Checked<Script> script = CheckScript(assembled, options.scriptPath, scriptText);
     if (!script) return script.refusal();
+    // The pictures' folder first: the README's `--render pictures/ --log pictures/log.jsonl`
+    // puts the log in it, and the log, like every output, makes no folder of its own.
+    if (!options.renderDir.empty())
+        if (MaybeRefused refused = FrameCapture::MakeFolders(options.renderDir))
+            return Said(Refuse({}, "cannot render: " + refused->Message(), RefusalKind::File));
     Checked<std::unique_ptr<DrawLogWriter>> opened = OpenDrawLog(options.logPath);
     if (!opened) return Said(opened.refusal());
     log = std::move(*opened);
