@@ -4,23 +4,25 @@
 #include <signal.h>
 #include <string.h>
 
+#include <atomic>
 #include <csignal>
 
 namespace testbed {
 
 namespace {
 
-volatile std::sig_atomic_t g_stopSignal = 0;
+// Atomic, not only sig_atomic_t: the signal may be handled on any thread (the UI thread, a
+// renderer's), and the run reads the note on its own.
+std::atomic<int> g_stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch a lock-free atomic");
 
-// Only notes the signal; the run reads the note where it can stop. A second signal, while
-// the first is still being answered, ends the process the default way.
+// Only notes the signal; the run reads the note where it can stop. A second one (the run
+// did not stop: a plug-in call that never returns) ends the process the default way.
 extern "C" void NoteStopSignal(int signal) {
-    if (g_stopSignal != 0) {
-        ::signal(signal, SIG_DFL);
-        ::raise(signal);  // delivered as soon as this handler returns
-        return;
-    }
-    g_stopSignal = signal;
+    int none = 0;
+    if (g_stopSignal.compare_exchange_strong(none, signal)) return;
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);  // delivered as soon as this handler returns
 }
 
 }  // namespace
@@ -36,9 +38,7 @@ void CatchStopSignals() {
     ::signal(SIGPIPE, SIG_IGN);
 }
 
-int StopSignal() { return g_stopSignal; }
-
-void ForgetStopSignal() { g_stopSignal = 0; }
+int StopSignal() { return g_stopSignal.load(std::memory_order_relaxed); }
 
 Refusal StoppedBy(int signal, const std::string& where) {
     const char* abbreviation = sigabbrev_np(signal);

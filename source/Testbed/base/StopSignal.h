@@ -9,8 +9,8 @@
 // A plug-in call that never returns cannot be stopped by a note: the second signal ends the
 // process at once, the default way (the shell sees 130 or 143 all the same). The draw log
 // then keeps the whole records written so far: it is only ever written in batches of whole
-// records, and a write to a file is not cut by a caught signal. A child process of the
-// check or the probe dies with the testbed (helper processes carry a parent-death signal).
+// records, and a write to a file is not cut by a caught signal. Ending a child process of the
+// check or of a probe with the testbed is the helper-process code's (loader/HelperProcess.h).
 #pragma once
 
 #include <string>
@@ -30,8 +30,5 @@ int StopSignal();
 // The refusal of a run stopped by `signal`: "stopped by SIGINT (Interrupt) WHERE", of kind
 // Interrupted (exit 130) or Terminated (exit 143).
 Refusal StoppedBy(int signal, const std::string& where);
-
-// Forgets a signal that was noted (for tests that stop more than one run in one process).
-void ForgetStopSignal();
 
 }  // namespace testbed
