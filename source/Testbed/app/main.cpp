@@ -66,11 +66,10 @@ std::vector<std::string> Items(const std::string& list) {
 
 // The value of every option that names a file or a folder: an empty one names neither, and
 // is a bad command line rather than no output (or the current folder).
-const CLI::Validator& NamesAFile() {
-    static const CLI::Validator kNamesAFile(
+CLI::Validator NamesAFile() {
+    return CLI::Validator(
         [](const std::string& path) { return path.empty() ? std::string("an empty path names no file") : std::string(); },
         "");
-    return kNamesAFile;
 }
 
 // A whole number read with the testbed's one number grammar, `least` or more.
