@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -201,9 +202,18 @@ TEST_F(LiveWindow, PauseHoldsTheGameAndStepRunsExactlyOneFrame) {
 // A picture asked for on quitting that cannot be written: said by name and reason, the window
 // still closes, and the exit status is that of an output that cannot be written.
 TEST_F(LiveWindow, ScreenshotThatCannotBeWrittenIsSaidAndFailsTheExitStatus) {
-    EXPECT_EQ(RunWindow("--window-frames 3 --window-screenshot /dev/full"), 2) << Stderr();
-    EXPECT_NE(Stderr().find("testbed: cannot write PNG '/dev/full': No space left on device\n"), std::string::npos)
-        << Stderr();
+    const std::string missing = dir_ + "/no/such/shot.png";
+    const std::pair<std::string, std::string> cases[] = {
+        {"/dev/full", "testbed: cannot write PNG '/dev/full': No space left on device\n"},
+        // As every output: the folder is not made.
+        {missing, "testbed: cannot write PNG '" + missing + "': No such file or directory\n"},
+    };
+    for (const auto& [file, says] : cases) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(RunWindow("--window-frames 3 --window-screenshot " + file), 2) << Stderr();
+        EXPECT_NE(Stderr().find(says), std::string::npos) << Stderr();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/no"));
 }
 
 // The window's draw log is opened as a headless run's is, once for all its runs. One that

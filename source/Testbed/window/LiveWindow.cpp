@@ -297,10 +297,8 @@ void LiveWindow::DrawPicture() {
 void LiveWindow::SaveScreenshot() {
     if (options_.screenshot.empty()) return;
     DrawPicture();  // the last picture again, into the back buffer, where it can be read
-    std::error_code ignored;
-    if (options_.screenshot.has_parent_path()) std::filesystem::create_directories(options_.screenshot.parent_path(), ignored);
-    // A picture that cannot be written is said on the console and fails the exit status; the
-    // window still closes as asked.
+    // A picture that cannot be written (its folder missing too: no output makes its folder)
+    // is said on the console and fails the exit status; the window still closes as asked.
     if (MaybeRefused refused = WritePng(window_.ReadPixels(), options_.screenshot)) {
         console_.Add(refused->Message());
         std::fprintf(stderr, "testbed: %s\n", refused->Message().c_str());
