@@ -33,8 +33,8 @@ ProgramRun RunTestbedProgram(const std::string& arguments) {
 StartedProgram::StartedProgram(const std::string& arguments, const std::string& outputPath,
                                const std::string& environment)
     : output_(outputPath) {
-    const std::string command =
-        "exec env " + environment + " " + std::string(TESTBED_PROGRAM) + " " + arguments + " >'" + outputPath + "' 2>&1";
+    const std::string command = "exec env " + environment + " " + std::string(TESTBED_PROGRAM) + " " + arguments +
+                                " >'" + outputPath + "' 2>&1";
     const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
     pid_t pid = -1;
     if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) == 0) pid_ = pid;

@@ -142,7 +142,8 @@ TEST(TestbedProgram, RefusesBadScriptsAndClashingOutputsWithTheirReason) {
         // An empty check name anywhere in a list, the list itself included.
         {"no checks named", "--check " ORBWICK_PLUGIN_PATH " --only ''", 2,
          "--only '' has an empty check name; give names separated by commas"},
-        {"an empty name last", "--check " ORBWICK_PLUGIN_PATH " --only file,", 2, "--only 'file,' has an empty check name"},
+        {"an empty name last", "--check " ORBWICK_PLUGIN_PATH " --only file,", 2,
+         "--only 'file,' has an empty check name"},
         {"an empty name first", "--check " ORBWICK_PLUGIN_PATH " --skip ,frame", 2,
          "--skip ',frame' has an empty check name"},
         {"an empty name between", "--check " ORBWICK_PLUGIN_PATH " --skip frame,,settings", 2,

@@ -252,7 +252,8 @@ TEST_F(LiveWindow, AStopSignalClosesTheWindowAndSaysWhere) {
         const char* says;
     };
     const Case cases[] = {
-        {"SIGTERM while paused", "--window-keys 3:space", SIGTERM, 143, ":7: stopped by SIGTERM (Terminated) at frame 3"},
+        {"SIGTERM while paused", "--window-keys 3:space", SIGTERM, 143,
+         ":7: stopped by SIGTERM (Terminated) at frame 3"},
         {"SIGINT after the script's last line", "", SIGINT, 130, ", after the script's last line\n"},
     };
     for (const Case& c : cases) {

@@ -68,7 +68,9 @@ std::vector<std::string> Items(const std::string& list) {
 // is a bad command line rather than no output (or the current folder).
 CLI::Validator NamesAFile() {
     return CLI::Validator(
-        [](const std::string& path) { return path.empty() ? std::string("an empty path names no file") : std::string(); },
+        [](const std::string& path) {
+            return path.empty() ? std::string("an empty path names no file") : std::string();
+        },
         "");
 }
 
@@ -242,13 +244,17 @@ void AddCheckOptions(CLI::App& app, Program& program) {
             ->type_name("SECONDS"),
         app.add_option_function<std::string>(
                "--only",
-               [&](const std::string& list) { checkOptions.only = CheckValue(testbed::ParseCheckNames("--only", list)); },
+               [&](const std::string& list) {
+                   checkOptions.only = CheckValue(testbed::ParseCheckNames("--only", list));
+               },
                "with --check: run only these checks (and what they need)")
             ->type_name("NAMES")
             ->needs(check),
         app.add_option_function<std::string>(
                "--skip",
-               [&](const std::string& list) { checkOptions.skip = CheckValue(testbed::ParseCheckNames("--skip", list)); },
+               [&](const std::string& list) {
+                   checkOptions.skip = CheckValue(testbed::ParseCheckNames("--skip", list));
+               },
                "with --check: leave these checks out (printed as [skip])")
             ->type_name("NAMES")
             ->needs(check),
