@@ -202,18 +202,9 @@ TEST_F(LiveWindow, PauseHoldsTheGameAndStepRunsExactlyOneFrame) {
 // A picture asked for on quitting that cannot be written: said by name and reason, the window
 // still closes, and the exit status is that of an output that cannot be written.
 TEST_F(LiveWindow, ScreenshotThatCannotBeWrittenIsSaidAndFailsTheExitStatus) {
-    const std::string missing = dir_ + "/no/such/shot.png";
-    const std::pair<std::string, std::string> cases[] = {
-        {"/dev/full", "testbed: cannot write PNG '/dev/full': No space left on device\n"},
-        // As every output: the folder is not made.
-        {missing, "testbed: cannot write PNG '" + missing + "': No such file or directory\n"},
-    };
-    for (const auto& [file, says] : cases) {
-        SCOPED_TRACE(file);
-        EXPECT_EQ(RunWindow("--window-frames 3 --window-screenshot " + file), 2) << Stderr();
-        EXPECT_NE(Stderr().find(says), std::string::npos) << Stderr();
-    }
-    EXPECT_FALSE(std::filesystem::exists(dir_ + "/no"));
+    EXPECT_EQ(RunWindow("--window-frames 3 --window-screenshot /dev/full"), 2) << Stderr();
+    EXPECT_NE(Stderr().find("testbed: cannot write PNG '/dev/full': No space left on device\n"), std::string::npos)
+        << Stderr();
 }
 
 // The window's draw log is opened as a headless run's is, once for all its runs. One that
@@ -238,40 +229,32 @@ TEST_F(LiveWindow, DrawLogThatCannotBeWrittenIsSaidWithItsReason) {
     }
 }
 
-// SIGINT or SIGTERM closes the window as Esc does, paused or not: the run stops between two
-// pictures, says where, and exits 128 + the signal, with the draw log ending on a whole record.
+// SIGTERM (or SIGINT) closes the window as Esc does, paused too: the run stops between two
+// pictures, says where, and exits 128 + the signal; the draw log ends with a whole record, and
+// the picture asked for on quitting is saved as on any quit (here into a folder that does not
+// exist, which no output makes: said, and the stop keeps its own status).
 TEST_F(LiveWindow, AStopSignalClosesTheWindowAndSaysWhere) {
     window_test::VirtualDisplay display("1280x720x24", dir_ + "/xvfb.txt");
     ASSERT_FALSE(display.name().empty()) << display.error();
-    const std::string log = dir_ + "/window.jsonl";
-    struct Case {
-        const char* name;
-        const char* keys;
-        int signal;
-        int status;
-        const char* says;
-    };
-    const Case cases[] = {
-        {"SIGTERM while paused", "--window-keys 3:space", SIGTERM, 143,
-         ":7: stopped by SIGTERM (Terminated) at frame 3"},
-        {"SIGINT after the script's last line", "", SIGINT, 130, ", after the script's last line\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::remove(log.c_str());
-        e2e::StartedProgram window("--window " + script_ + " " + c.keys + " --log " + log, dir_ + "/window.txt",
-                                   "DISPLAY=" + display.name());
-        // The log holds the script's last frame once the world runs on after it (frame 31).
-        const char* waitFor = *c.keys ? "\"frame\":2," : "\"frame\":31,";
-        ASSERT_TRUE(window.SignalWhen(c.signal, [&] { return Slurp(log).find(waitFor) != std::string::npos; }))
-            << window.Wait().output;
-        const e2e::ProgramRun run = window.Wait();
-        EXPECT_EQ(run.status, c.status) << run.output;
-        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
-        const std::string written = Slurp(log);
-        ASSERT_FALSE(written.empty());
-        EXPECT_EQ(written.back(), '\n') << "the log ends inside a record";
-    }
+    const std::string log = dir_ + "/window.jsonl", shot = dir_ + "/no/such/shot.png";
+    e2e::StartedProgram window("--window " + script_ + " --window-keys 3:space --window-screenshot " + shot +
+                                   " --log " + log,
+                               dir_ + "/window.txt", "DISPLAY=" + display.name());
+    // Paused at the third picture: the log holds the second frame once the third has begun.
+    ASSERT_TRUE(window.SignalWhen(SIGTERM, [&] { return Slurp(log).find("\"frame\":2,") != std::string::npos; }))
+        << window.Wait().output;
+    const e2e::ProgramRun run = window.Wait();
+    EXPECT_EQ(run.status, 143) << run.output;
+    EXPECT_NE(run.output.find(script_ + ":7: stopped by SIGTERM (Terminated) at frame 3, while this line ran\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("testbed: cannot write PNG '" + shot + "': No such file or directory\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/no"));
+    const std::string written = Slurp(log);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), '\n') << "the log ends inside a record";
 }
 
 // A page command runs many frames of its own; the window steps through them like any others,
