@@ -218,6 +218,17 @@ grep -qF "it is the reference '$held_reference' that the frame is compared with"
 cmp -s "$reference" "$held_reference" || fail "the Windows loader changed its reference"
 echo "refused: $(grep -F 'cannot write the report' <<<"$output")"
 
+step "winloader refuses an empty path or an empty check name, as testbed --check does"
+for option in --report --only --skip; do
+  for value in "" "file," ",frame"; do
+    [[ "$option" == --report && -n "$value" ]] && continue
+    wine_run "$bin/winloader.exe" "$bin/Orbwick.dll" "$option" "$value"
+    ((status == 2)) || fail "the Windows loader exited $status for $option '$value', not 2: $output"
+    grep -q "^winloader: $option" <<<"$output" || fail "the Windows loader did not name $option: $output"
+  done
+done
+echo "--report '', --only/--skip '', 'file,' and ',frame': refused (exit 2)"
+
 step "winloader refuses a record with the wrong API version"
 reason="api-version: the record speaks API version 94; this host speaks 95"
 wine_run "$bin/winloader.exe" "$broken"

@@ -123,6 +123,31 @@ TEST(TestbedProgram, RefusesBadScriptsAndClashingOutputsWithTheirReason) {
         {"a window option without the window", good + " --window-frames 3", 2, "--window-frames requires --window"},
         {"the window and pictures at once", good + " --window --render " + dir + "/pictures", 2, "excludes"},
         {"a report without a check", good + " --report " + dir + "/report.json", 2, "--report requires --check"},
+        // An output never makes the folder it goes in; --render makes its own, first, so a
+        // log inside it can be opened.
+        {"a log in a folder that does not exist", good + " --log " + dir + "/no/such/log.jsonl", 2,
+         "cannot write the draw log '" + dir + "/no/such/log.jsonl': No such file or directory"},
+        {"a log in a fresh picture folder", good + " --render " + dir + "/fresh/ --png-every 0 --no-animation --log " +
+         dir + "/fresh/draw-log.jsonl", 0, "draw log: " + dir + "/fresh/draw-log.jsonl"},
+        // An empty path names no file: a bad command line, not "no output".
+        {"an empty log", good + " --log ''", 2, "--log: an empty path names no file"},
+        {"an empty picture folder", good + " --render ''", 2, "--render: an empty path names no file"},
+        {"an empty plug-in folder", good + " --plugins ''", 2, "--plugins: an empty path names no file"},
+        {"an empty screenshot", good + " --window --window-screenshot ''", 2,
+         "--window-screenshot: an empty path names no file"},
+        {"an empty library", "--check ''", 2, "--check: an empty path names no file"},
+        {"an empty report", "--check " ORBWICK_PLUGIN_PATH " --report ''", 2, "--report: an empty path names no file"},
+        {"an empty scene", "--check " ORBWICK_PLUGIN_PATH " --check-scene ''", 2,
+         "--check-scene: an empty path names no file"},
+        // An empty check name anywhere in a list, the list itself included.
+        {"no checks named", "--check " ORBWICK_PLUGIN_PATH " --only ''", 2,
+         "--only '' has an empty check name; give names separated by commas"},
+        {"an empty name last", "--check " ORBWICK_PLUGIN_PATH " --only file,", 2,
+         "--only 'file,' has an empty check name"},
+        {"an empty name first", "--check " ORBWICK_PLUGIN_PATH " --skip ,frame", 2,
+         "--skip ',frame' has an empty check name"},
+        {"an empty name between", "--check " ORBWICK_PLUGIN_PATH " --skip frame,,settings", 2,
+         "--skip 'frame,,settings' has an empty check name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,6 +158,7 @@ TEST(TestbedProgram, RefusesBadScriptsAndClashingOutputsWithTheirReason) {
     EXPECT_EQ(e2e::ReadFileText(good), goodText) << "a refused run must leave the script as it was";
     EXPECT_EQ(e2e::ReadFileText(dir + "/pictures/contact-sheet.png"), goodText);
     EXPECT_FALSE(std::filesystem::exists(dir + "/huge-pictures/frames/frame-00001.png")) << "no frame ran";
+    EXPECT_FALSE(std::filesystem::exists(dir + "/no")) << "no folder is made for a log";
 }
 
 // Each command's usage is written once, in the command table: `--commands` prints it, refused
@@ -237,7 +263,7 @@ TEST(TestbedProgram, HelpListsTheOptionsAndTheExitStatuses) {
           "--window-screenshot FILE", "--window-keys LIST", "--commands", "--check LIBRARY", "--report FILE",
           "--level N", "--seed N", "--timeout SECONDS", "--only NAMES", "--skip NAMES",
           "--help", "Exit status: 0 when every line ran, 1 when a line was refused",
-          "2 for a bad command line"}) {
+          "2 for a bad command line", "130 or 143 when SIGINT or SIGTERM stopped the run"}) {
         EXPECT_NE(help.find(expected), std::string::npos) << expected << "\n" << help;
     }
 }

@@ -1,16 +1,22 @@
-// The testbed program against outputs that fail and text that is not UTF-8: a failed write
-// stops the run with exit status 2 and says why, the log it leaves ends with a whole record,
-// and every record in it is valid JSON.
+// The testbed program against outputs that fail, signals that stop it and text that is not
+// UTF-8: a failed write stops the run with exit status 2 and says why, SIGINT and SIGTERM
+// stop it with 130 and 143 and say where, the log it leaves ends with a whole record, and
+// every record in it is valid JSON.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "FileText.h"
+#include "FixturePlugins.h"
+#include "ProgramRun.h"
 
 namespace {
 
@@ -56,11 +62,21 @@ TEST(HostileOutput, FailedWritesStopTheRunAndTheLogStaysWhole) {
            "fire caf\xc3\xa9\nfire \xff\xfe\nframes 2\n\xc3\x28 5\n";
 
     const std::string example = std::string(SCENARIO_DIR) + "/example.script";
+    // A log of some megabytes: more than a pipe holds, so a reader that leaves early is seen.
+    const std::string longer = dir + "/longer.script";
+    std::ofstream(longer) << "plugin load " ORBWICK_PLUGIN_PATH "\ngame offline\nball place 0 0 300\n"
+                             "car place 0 -400 17\nhit 0 0 300\nframes 300\n";
     const OutputCase cases[] = {
         {"log on a full device", "$TESTBED SCRIPT --calls --log /dev/full 2>ERR", 2,
          "draw log /dev/full: cannot write: No space left on device", false, ""},
         {"log on a closed standard output", "$TESTBED SCRIPT --calls --log - 2>ERR >&-", 2,
          "draw log standard output: cannot write: Bad file descriptor", false, ""},
+        // Not killed by SIGPIPE (141, said by no one): a failed write like any other.
+        {"log into a pipe whose reader leaves", "$TESTBED LONGER --calls --log - 2>ERR | head -c 100 >/dev/null; "
+         "exit ${PIPESTATUS[0]}", 2, "draw log standard output: cannot write: Broken pipe", false, ""},
+        {"the check's lines into a pipe whose reader leaves",
+         "$TESTBED --check " ORBWICK_PLUGIN_PATH " 2>ERR | true; exit ${PIPESTATUS[0]}", 2,
+         "testbed: standard output: cannot write: Broken pipe", false, ""},
         {"disk fills in the middle of the run", "trap \"\" XFSZ; ulimit -f 100; $TESTBED SCRIPT --calls --log LOG 2>ERR",
          2, "cannot write: File too large", true, ""},
         {"bytes that are not UTF-8 in script lines", "$TESTBED NOTUTF8 --log LOG 2>ERR", 1,
@@ -76,6 +92,7 @@ TEST(HostileOutput, FailedWritesStopTheRunAndTheLogStaysWhole) {
             for (size_t at; (at = line.find(from)) != std::string::npos;) line.replace(at, from.size(), to);
         };
         replace("NOTUTF8", bytesScript);
+        replace("LONGER", longer);
         replace("SCRIPT", example);
         replace("LOG", log);
         replace("ERR", err);
@@ -86,6 +103,57 @@ TEST(HostileOutput, FailedWritesStopTheRunAndTheLogStaysWhole) {
         EXPECT_FALSE(text.empty());
         EXPECT_EQ(LogProblem(text), "");
         EXPECT_NE(text.find(c.logHolds), std::string::npos);
+    }
+}
+
+// SIGINT and SIGTERM part-way through: the run stops between two frames (the check between
+// two steps its child reports), says where, exits 128 + the signal, and leaves its outputs
+// whole: the draw log ends with a whole record, a report is not written at all.
+TEST(HostileOutput, AStopSignalEndsTheRunAtAWholeRecordAndSaysWhere) {
+    const std::string dir = ::testing::TempDir() + "/stop-signals";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string script = dir + "/long.script", log = dir + "/long.jsonl", report = dir + "/report.json";
+    std::ofstream(script) << "plugin load " ORBWICK_PLUGIN_PATH "\ngame offline\nball place 0 0 300\n"
+                             "car place 0 -400 17\nhit 0 0 300\nframes 100000\n";
+    struct Case {
+        const char* label;
+        std::string arguments;
+        std::string environment;
+        std::function<bool(const std::string& output)> ready;
+        int signal;
+        int status;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"SIGINT in a headless run", script + " --log " + log, "",
+         [&](const std::string&) { return e2e::FileSize(log) > 0; }, SIGINT, 130,
+         script + ":6: stopped by SIGINT (Interrupt) at frame "},
+        {"SIGTERM in a headless run", script + " --calls --log " + log, "",
+         [&](const std::string&) { return e2e::FileSize(log) > 0; }, SIGTERM, 143,
+         script + ":6: stopped by SIGTERM (Terminated) at frame "},
+        // Every load of this plug-in takes 0.2 s: the check is in its load cycles when signalled.
+        {"SIGINT in a check", "--check " + e2e::kMisbehaving + " --level 2 --report " + report,
+         "MISBEHAVING_PLUGIN=slow:onLoad",
+         [](const std::string& output) { return output.find("[pass] verify") != std::string::npos; }, SIGINT, 130,
+         "testbed: stopped by SIGINT (Interrupt) while the check 'cycles' ran; no verdict, and no report"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::remove(log.c_str());
+        std::ofstream(report) << "an earlier report";
+        e2e::StartedProgram program(c.arguments, dir + "/output.txt", c.environment);
+        ASSERT_TRUE(program.SignalWhen(c.signal, [&] { return c.ready(e2e::ReadFileText(program.outputPath())); }))
+            << program.Wait().output;
+        const e2e::ProgramRun run = program.Wait();
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("verdict:"), std::string::npos) << run.output;
+        EXPECT_EQ(LogProblem(e2e::ReadFileText(log)), "");
+        if (c.arguments.find("--check") != std::string::npos)
+            EXPECT_FALSE(std::filesystem::exists(report)) << "a stopped check leaves no report, old or new";
+        else
+            EXPECT_GT(e2e::FileSize(log), 0);
     }
 }
 

@@ -2,17 +2,20 @@
 // picture shows, and that pausing, stepping and restarting leave the game frames exactly
 // those of a headless run of the same script.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stb_image.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../e2e/ProgramRun.h"
 #include "VirtualDisplay.h"
 
 namespace {
@@ -270,6 +273,34 @@ TEST_F(LiveWindow, AFailureOutsideTheScriptsLinesIsSaidAndFailsTheExitStatus) {
             EXPECT_EQ(said.find(line, at + 1), std::string::npos) << "said once: " << line << "\n" << said;
         }
     }
+}
+
+// SIGTERM (or SIGINT) closes the window as Esc does, paused too: the run stops between two
+// pictures, says where, and exits 128 + the signal; the draw log ends with a whole record, and
+// the picture asked for on quitting is saved as on any quit (here into a folder that does not
+// exist, which no output makes: said, and the stop keeps its own status).
+TEST_F(LiveWindow, AStopSignalClosesTheWindowAndSaysWhere) {
+    window_test::VirtualDisplay display("1280x720x24", dir_ + "/xvfb.txt");
+    ASSERT_FALSE(display.name().empty()) << display.error();
+    const std::string log = dir_ + "/window.jsonl", shot = dir_ + "/no/such/shot.png";
+    e2e::StartedProgram window("--window " + script_ + " --window-keys 3:space --window-screenshot " + shot +
+                                   " --log " + log,
+                               dir_ + "/window.txt", "DISPLAY=" + display.name());
+    // Paused at the third picture: the log holds the second frame once the third has begun.
+    ASSERT_TRUE(window.SignalWhen(SIGTERM, [&] { return Slurp(log).find("\"frame\":2,") != std::string::npos; }))
+        << window.Wait().output;
+    const e2e::ProgramRun run = window.Wait();
+    EXPECT_EQ(run.status, 143) << run.output;
+    EXPECT_NE(run.output.find(script_ + ":7: stopped by SIGTERM (Terminated) at frame 3, while this line ran\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("testbed: cannot write PNG '" + shot + "': No such file or directory\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/no"));
+    const std::string written = Slurp(log);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), '\n') << "the log ends inside a record";
 }
 
 // A page command runs many frames of its own; the window steps through them like any others,

@@ -12,11 +12,16 @@
 
 namespace testbed {
 
-Checked<std::unique_ptr<FrameCapture>> FrameCapture::Open(CaptureOptions options, int width, int height) {
-    const std::filesystem::path frames = options.folder / "frames";
+MaybeRefused FrameCapture::MakeFolders(const std::filesystem::path& folder) {
+    const std::filesystem::path frames = folder / "frames";
     std::error_code ec;
     std::filesystem::create_directories(frames, ec);
     if (ec) return Refuse({}, "cannot create '" + frames.string() + "': " + ec.message(), RefusalKind::File);
+    return std::nullopt;
+}
+
+Checked<std::unique_ptr<FrameCapture>> FrameCapture::Open(CaptureOptions options, int width, int height) {
+    if (MaybeRefused refused = MakeFolders(options.folder)) return *refused;
     return std::unique_ptr<FrameCapture>(new FrameCapture(std::move(options), width, height));
 }
 

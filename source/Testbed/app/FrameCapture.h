@@ -41,6 +41,9 @@ public:
     // Makes the folder and its frames/ folder first: refused, before any picture is drawn,
     // when they cannot be made. width x height is the size to start with.
     static Checked<std::unique_ptr<FrameCapture>> Open(CaptureOptions options, int width, int height);
+    // The folder and its frames/ folder, made if missing; refused (kind File) when they
+    // cannot be. A headless run makes them before it opens the draw log, which may go in them.
+    static MaybeRefused MakeFolders(const std::filesystem::path& folder);
     ~FrameCapture();
 
     // Draws a frame over the scene; `ui` (may be null) is drawn last. Called once per

@@ -2,8 +2,6 @@
 #include "FrontEnd.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "../render/HeadlessTarget.h"
 #include "../render/RenderError.h"
@@ -33,9 +31,6 @@ Checked<Script> CheckScript(const ui::SessionWithPage& assembled, const std::str
 
 Checked<std::unique_ptr<DrawLogWriter>> OpenDrawLog(const std::string& path) {
     if (path.empty()) return std::unique_ptr<DrawLogWriter>();
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    std::error_code ignored;
-    if (path != "-" && !parent.empty()) std::filesystem::create_directories(parent, ignored);
     return DrawLogWriter::Open(path);
 }
 

@@ -31,8 +31,9 @@ MaybeRefused LimitPictures(ui::SessionWithPage& assembled, PictureLimit limit);
 Checked<Script> CheckScript(const ui::SessionWithPage& assembled, const std::string& scriptPath,
                             const std::string& scriptText);
 
-// The draw log a run was asked for, the one way it is opened: null for none (an empty path),
-// standard output for "-", or a file, its folder made first, through the output gate. Opened
+// The draw log a run was asked for, the one way it is opened: null for none (no --log),
+// standard output for "-", or a file through the output gate (a folder that does not exist
+// is refused, as for every output: nothing makes it). Opened
 // once the script is parsed: the traces its lines play are claimed by then, so the log cannot
 // empty one of them.
 Checked<std::unique_ptr<DrawLogWriter>> OpenDrawLog(const std::string& path);

@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 
+#include "../base/StopSignal.h"
 #include "../render/RenderError.h"
 #include "../script/ExitGuard.h"
 #include "../script/ScriptRun.h"
+#include "FrameCapture.h"
 #include "FrontEnd.h"
 #include "Progress.h"
 #include "RenderRun.h"
@@ -70,8 +72,8 @@ MaybeRefused PlayToEnd(ScriptRun& run, Watchers& watchers, const RunOptions& opt
 
 // The run's end, in the order it is said: the plug-ins unloaded (a fault of theirs is said
 // as it comes, whatever else failed); a log that could not be written fails the run whatever
-// the script did; then the calls the host refused, the refused line, a plug-in's fault at the
-// end, and the summary.
+// the script did; then the refused line or where a stop signal stopped the run, a plug-in's
+// fault at the end, the calls the host refused, and the summary.
 MaybeRefused EndOfRun(ui::SessionWithPage& assembled, const ScriptRun& run, const Script& script,
                       const RunOptions& options) {
     const ui::SessionWithPage::Ended ended = assembled.EndRun();
@@ -81,11 +83,22 @@ MaybeRefused EndOfRun(ui::SessionWithPage& assembled, const ScriptRun& run, cons
         return failed;
     }
     if (const MaybeRefused& refused = run.refusal()) {
-        std::fprintf(stderr, "%s:%d: %s\n", options.scriptPath.c_str(), refused->line, refused->why.c_str());
+        if (refused->line > 0)
+            std::fprintf(stderr, "%s:%d: %s\n", options.scriptPath.c_str(), refused->line, refused->why.c_str());
+        else  // stopped before an empty script's end
+            std::fprintf(stderr, "%s: %s\n", options.scriptPath.c_str(), refused->why.c_str());
         return refused;
     }
     if (ended.plugins) return ended.plugins;
     const Session& session = assembled.session();
+    // A stop signal that came after the last line (while the pictures were finished or the
+    // plug-ins unloaded): every output is complete, and the exit status still says so.
+    if (const int signal = StopSignal()) {
+        const Refusal stopped =
+            StoppedBy(signal, "after the script's last line, at frame " + std::to_string(session.frame()));
+        std::fprintf(stderr, "%s: %s\n", options.scriptPath.c_str(), stopped.why.c_str());
+        return stopped;
+    }
     if (const MaybeRefused& violated = ended.violated) {
         std::fprintf(stderr, "testbed: ran %zu line(s), %d frame(s); %s\n", script.steps().size(), session.frame(),
                      violated->why.c_str());
@@ -108,6 +121,11 @@ MaybeRefused RunHeadless(const RunOptions& options, const std::string& scriptTex
     if (MaybeRefused refused = LimitPictures(assembled, pictures)) return Said(std::move(*refused));
     const Checked<Script> script = CheckScript(assembled, options.scriptPath, scriptText);
     if (!script) return script.refusal();
+    // The pictures' folder first: the README's `--render pictures/ --log pictures/log.jsonl`
+    // puts the log in it, and the log, like every output, makes no folder of its own.
+    if (!options.renderDir.empty())
+        if (MaybeRefused refused = FrameCapture::MakeFolders(options.renderDir))
+            return Said(Refuse({}, "cannot render: " + refused->Message(), RefusalKind::File));
     Checked<std::unique_ptr<DrawLogWriter>> opened = OpenDrawLog(options.logPath);
     if (!opened) return Said(opened.refusal());
     log = std::move(*opened);

@@ -2,9 +2,12 @@
 // a check of a plug-in library, the list of script commands, a headless run (with pictures)
 // or the live window.
 #include <CLI/CLI.hpp>
+#include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -17,6 +20,8 @@
 #include "../check/CheckCommand.h"
 #include "../check/IsolatedCheck.h"
 #include "../base/Numbers.h"
+#include "../base/StopSignal.h"
+#include "../loader/HelperProcess.h"
 #include "../loader/LibraryProbe.h"
 #include "../ui/SessionWithPage.h"
 #include "FrontEnd.h"
@@ -42,8 +47,9 @@ constexpr const char* kExitStatus =
     "a canvas used outside its drawable call: each kind is printed once with its count) or,\n"
     "with --check, a check failed; 2 for a bad command line, an unreadable script, an output\n"
     "that would overwrite the script or a picture of the run, an output that cannot be written\n"
-    "(the run stops there, the draw log ending with a whole record) or a window that cannot\n"
-    "open. A failure never exits 0.";
+    "(the run stops there, the draw log ending with a whole record; a closed pipe too) or a\n"
+    "window that cannot open; 130 or 143 when SIGINT or SIGTERM stopped the run (at a whole\n"
+    "record, where it says; a second signal ends it at once). A failure never exits 0.";
 
 std::string ProgramFolder() {
     std::error_code ec;
@@ -59,6 +65,16 @@ std::vector<std::string> Items(const std::string& list) {
     return items;
 }
 
+// The value of every option that names a file or a folder: an empty one names neither, and
+// is a bad command line rather than no output (or the current folder).
+CLI::Validator NamesAFile() {
+    return CLI::Validator(
+        [](const std::string& path) {
+            return path.empty() ? std::string("an empty path names no file") : std::string();
+        },
+        "");
+}
+
 // A whole number read with the testbed's one number grammar, `least` or more.
 int WholeNumber(const std::string& option, const std::string& text, int least) {
     const testbed::Checked<int> n = testbed::ParseInt(text);
@@ -68,9 +84,9 @@ int WholeNumber(const std::string& option, const std::string& text, int least) {
     return *n;
 }
 
-// A number of the check's, read as the check reads it; a refusal is a bad command line.
+// A value of the check's options, read as the check reads it; a refusal is a bad command line.
 template <class T>
-T CheckNumber(const testbed::Checked<T>& n) {
+T CheckValue(const testbed::Checked<T>& n) {
     if (!n) throw CLI::ValidationError(n.refusal().what + " " + n.refusal().why);
     return *n;
 }
@@ -133,12 +149,14 @@ struct Program {
 CLI::Option* AddScriptOptions(CLI::App& app, testbed::RunOptions& run) {
     app.add_option("SCRIPT", run.scriptPath, "the console script to run")->type_name("");
     app.add_option("--log", run.logPath, "write the draw log to FILE ('-' for standard output; default: none)")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(NamesAFile());
     app.add_flag("--calls", run.callLogging,
                  "log the plug-ins' host calls from the first line on\n(a script can also say 'log calls on')");
     app.add_option("--plugins", run.session.pluginDir,
                    "folder where 'plugin load NAME' finds libNAME.so\n(default: the folder this program is in)")
-        ->type_name("DIR");
+        ->type_name("DIR")
+        ->check(NamesAFile());
     app.add_flag("--echo", run.session.echoConsole, "print the host console's answers on standard error");
     app.add_flag("--ui-thread", run.session.uiThread,
                  "run the settings page on a UI thread of its own, as a real host does\n"
@@ -147,7 +165,8 @@ CLI::Option* AddScriptOptions(CLI::App& app, testbed::RunOptions& run) {
         app.add_option("--render", run.renderDir,
                        "render every frame headless (OpenGL through Mesa) into DIR:\n"
                        "frames/frame-NNNNN.png, animation.webp, contact-sheet.png")
-            ->type_name("DIR");
+            ->type_name("DIR")
+            ->check(NamesAFile());
     app.add_option_function<std::string>(
            "--png-every", [&](const std::string& n) { run.capture.pngEvery = WholeNumber("--png-every", n, 0); },
            "with --render: save every Nth frame as PNG (default 1; 0: none)")
@@ -177,6 +196,7 @@ void AddWindowOptions(CLI::App& app, testbed::RunOptions& run, CLI::Option* rend
     app.add_option("--window-screenshot", run.live.screenshot,
                    "with --window: on quitting, save the window's last picture as PNG")
         ->type_name("FILE")
+        ->check(NamesAFile())
         ->needs(window);
     app.add_option_function<std::string>(
            "--window-keys", [&](const std::string& list) { run.live.scriptedKeys = WindowKeys(list); },
@@ -195,39 +215,47 @@ void AddCheckOptions(CLI::App& app, Program& program) {
                        "check a plug-in library as a validator does, then exit 0 (all passed)\n"
                        "or 1: load, one frame, the settings page, the host's rules (sides,\n"
                        "handles), unload; every call into the plug-in in a child process")
-            ->type_name("LIBRARY");
+            ->type_name("LIBRARY")
+            ->check(NamesAFile());
     const std::vector<CLI::Option*> checkOptionList = {
         app.add_option("--report", checkOptions.reportPath, "with --check: also write the checks as JSON to FILE")
             ->type_name("FILE")
+            ->check(NamesAFile())
             ->needs(check),
         app.add_option_function<std::string>(
                "--level",
-               [&](const std::string& n) { checkOptions.level = CheckNumber(testbed::ParseCheckLevel(n)); },
+               [&](const std::string& n) { checkOptions.level = CheckValue(testbed::ParseCheckLevel(n)); },
                "with --check: how deep to check, 1 to " + std::to_string(testbed::kTopLevel) +
                    " (default 1); 2 adds load cycles and\nseeded worlds, 3 more of them and the page under "
                    "seeded input")
             ->type_name("N")
             ->needs(check),
         app.add_option_function<std::string>(
-               "--seed", [&](const std::string& n) { checkOptions.seed = CheckNumber(testbed::ParseCheckSeed(n)); },
+               "--seed", [&](const std::string& n) { checkOptions.seed = CheckValue(testbed::ParseCheckSeed(n)); },
                "with --check: the seed of the worlds and the page's input (default " +
                    std::to_string(testbed::kDefaultSeed) + ")")
             ->type_name("N")
             ->needs(check),
         app.add_option_function<std::string>(
                "--timeout",
-               [&](const std::string& n) { program.timeoutSeconds = CheckNumber(testbed::ParseCheckTimeout(n)); },
+               [&](const std::string& n) { program.timeoutSeconds = CheckValue(testbed::ParseCheckTimeout(n)); },
                "seconds each call into the plug-in may take with --check, and the\nprobe of each library a script "
                "loads (default " +
                    std::to_string(testbed::kDefaultProbeTimeoutSeconds) + ")")
             ->type_name("SECONDS"),
         app.add_option_function<std::string>(
-               "--only", [&](const std::string& list) { checkOptions.only = Items(list); },
+               "--only",
+               [&](const std::string& list) {
+                   checkOptions.only = CheckValue(testbed::ParseCheckNames("--only", list));
+               },
                "with --check: run only these checks (and what they need)")
             ->type_name("NAMES")
             ->needs(check),
         app.add_option_function<std::string>(
-               "--skip", [&](const std::string& list) { checkOptions.skip = Items(list); },
+               "--skip",
+               [&](const std::string& list) {
+                   checkOptions.skip = CheckValue(testbed::ParseCheckNames("--skip", list));
+               },
                "with --check: leave these checks out (printed as [skip])")
             ->type_name("NAMES")
             ->needs(check),
@@ -235,6 +263,7 @@ void AddCheckOptions(CLI::App& app, Program& program) {
                        "with --check: set up the frame check's world with this script\n"
                        "(no 'plugin' lines) in place of the fixed scene")
             ->type_name("SCRIPT")
+            ->check(NamesAFile())
             ->needs(check),
     };
     checkOptionList[4]->excludes(checkOptionList[5]);
@@ -260,12 +289,21 @@ testbed::MaybeRefused RunScript(Program& program) {
     return run.window ? testbed::RunInWindow(run, script->text) : testbed::RunHeadless(run, script->text);
 }
 
-}  // namespace
+// What the program printed on standard output (the check's lines, --commands, --help) has
+// to have reached it: a closed pipe (`| head`) or a full disk is an output that cannot be
+// written, said, and exit status 2 (a stopped run keeps its own status).
+int WithStandardOutputWritten(int status) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    int error = errno;
+    // The write that failed may lie further back; a pipe whose reader has gone says so itself.
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    if (error == 0) error = poll(&out, 1, 0) == 1 && (out.revents & POLLERR) ? EPIPE : EIO;
+    std::fprintf(stderr, "testbed: standard output: cannot write: %s\n", std::strerror(error));
+    return status > 2 ? status : 2;
+}
 
-int main(int argc, char** argv) {
-    // The check's own child process: started by --check, never by a user.
-    if (argc > 1 && std::string(argv[1]) == testbed::kIsolatedCheckMode) return testbed::RunIsolatedCheck(argc, argv);
-
+int RunProgram(int argc, char** argv) {
     Program program;
     program.run.session.pluginDir = ProgramFolder();
     CLI::App app(kDescription, "testbed");
@@ -297,4 +335,17 @@ int main(int argc, char** argv) {
         return testbed::Refuse("SCRIPT", "no script given", testbed::RefusalKind::Usage).ExitStatus();
     }
     return testbed::ExitStatusOf(RunScript(program));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The check's own child process: started by --check, never by a user.
+    if (argc > 1 && std::string(argv[1]) == testbed::kIsolatedCheckMode) return testbed::RunIsolatedCheck(argc, argv);
+
+    // SIGINT and SIGTERM stop a run at a whole record, and the helper processes (the check's
+    // child, a library's probe) at once; a closed pipe is a failed write.
+    testbed::CatchStopSignals();
+    testbed::OnStopSignal(&testbed::StopHelpers);
+    return WithStandardOutputWritten(RunProgram(argc, argv));
 }

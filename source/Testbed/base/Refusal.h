@@ -21,6 +21,8 @@ enum class RefusalKind {
     Check,   // a library or other input failed a named check             (exit 1)
     Usage,   // a bad command line                                        (exit 2)
     File,    // a file that cannot be read, or an output that cannot be written (exit 2)
+    Interrupted,  // the run was stopped by SIGINT (base/StopSignal.h)        (exit 130)
+    Terminated,   // the run was stopped by SIGTERM                           (exit 143)
 };
 
 struct Refusal {
@@ -33,7 +35,18 @@ struct Refusal {
     // "what: why" — the caller adds the file and line where it has them.
     std::string Message() const { return what.empty() ? why : what + ": " + why; }
     // The exit status a program ends with after this refusal.
-    int ExitStatus() const { return kind == RefusalKind::Usage || kind == RefusalKind::File ? 2 : 1; }
+    // A stopped run ends as a shell reports a process a signal ended: 128 + the signal.
+    int ExitStatus() const {
+        switch (kind) {
+            case RefusalKind::Line:
+            case RefusalKind::Check: return 1;
+            case RefusalKind::Usage:
+            case RefusalKind::File: return 2;
+            case RefusalKind::Interrupted: return 128 + 2;   // SIGINT
+            case RefusalKind::Terminated: return 128 + 15;   // SIGTERM
+        }
+        return 1;
+    }
 };
 
 // Builds a refusal without naming every field: Refuse("ring_size", "not a number").

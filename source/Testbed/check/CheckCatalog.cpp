@@ -145,6 +145,18 @@ Checked<int64_t> WholeNumber(const std::string& option, const std::string& text,
 
 }  // namespace
 
+Checked<std::vector<std::string>> ParseCheckNames(const std::string& option, const std::string& list) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    for (size_t comma; (comma = list.find(',', start)) != std::string::npos; start = comma + 1)
+        names.push_back(list.substr(start, comma - start));
+    names.push_back(list.substr(start));
+    for (const std::string& name : names)
+        if (name.empty())
+            return Usage(option, "'" + list + "' has an empty check name; give names separated by commas");
+    return names;
+}
+
 Checked<int> ParseCheckLevel(const std::string& text) {
     const Checked<int64_t> n = WholeNumber("--level", text, 1, kTopLevel);
     if (!n) return n.refusal();

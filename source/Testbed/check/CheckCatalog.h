@@ -35,6 +35,11 @@ std::vector<CheckInfo> ChecksAt(CheckRunner runner, int level);
 Checked<std::set<std::string>> ChooseChecks(CheckRunner runner, int level, const std::vector<std::string>& only,
                                             const std::vector<std::string>& skip);
 
+// A list of check names as --only and --skip give it ("load,frame"), split at its commas;
+// refused (RefusalKind::Usage) when the list or any name in it is empty ("", "load,",
+// ",load", "load,,frame"). Whether each name is a check is ChooseChecks' to say.
+Checked<std::vector<std::string>> ParseCheckNames(const std::string& option, const std::string& list);
+
 // The check's numbers as the command line gives them, refused (RefusalKind::Usage) with the
 // option and the range: --level 1 to kTopLevel, --timeout 1 to 3600 seconds, --seed 0 to
 // 4294967295.

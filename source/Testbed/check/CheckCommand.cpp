@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "../base/Numbers.h"
+#include "../base/StopSignal.h"
 #include "../loader/ElfFileCheck.h"
 #include "../loader/ElfSymbolCheck.h"
 #include "../loader/HelperProcess.h"
@@ -149,6 +150,9 @@ public:
                                   "never reported (a plug-in that wrote on the check's channel?)");
     }
 
+    // The check under way, as the child last said.
+    const std::string& running() const { return running_; }
+
 private:
     const std::vector<std::string>& order_;
     CheckList& checks_;
@@ -160,16 +164,17 @@ private:
 
 // Starts the plug-in's side and records what it reports, under the watchdog of each call
 // and the whole check's deadline; when it ended before it was done, or its channel broke, the
-// check that was due fails with the call and how it ended.
-void RunPluginSide(const ValidatorOptions& options, const std::vector<std::string>& order, const CheckLimit& limit,
-                   CheckList& checks) {
+// check that was due fails with the call and how it ended. Returns the check that was under
+// way when a stop signal came (the signal's handler has stopped the child), or nothing.
+std::optional<std::string> RunPluginSide(const ValidatorOptions& options, const std::vector<std::string>& order,
+                                         const CheckLimit& limit, CheckList& checks) {
     Checked<HelperProcess> child = HelperProcess::Start(
         IsolatedCheckArguments(ThisProgram(), options.library, options.level, options.seed, options.skipped,
                                options.sceneName),
         {kCheckChannelDescriptor});
     if (!child) {
         checks.Fail("open", "cannot start the check's child process: " + child.refusal().why);
-        return;
+        return std::nullopt;
     }
     child->SetDeadline(limit.deadline, LimitCause(limit));
     PluginSideReport report(order, checks, *child);
@@ -178,7 +183,10 @@ void RunPluginSide(const ValidatorOptions& options, const std::vector<std::strin
         const std::string broken = lines.Feed(bytes, [&](std::string_view line) { return report.Take(line); });
         if (!broken.empty()) child->Stop("the check's channel broke: " + broken);
     });
-    report.Close(child->Wait(), options.skipped);
+    const HelperEnd end = child->Wait();
+    if (StopSignal()) return report.running();
+    report.Close(end, options.skipped);
+    return std::nullopt;
 }
 
 // The whole check's limit: kDefaultCheckLimitSeconds, or what the environment variable says.
@@ -241,7 +249,19 @@ int RunCheckCommand(const CheckCommandOptions& command) {
     PrintValidatorHeader(options);
     std::vector<std::string> order;
     for (const CheckInfo& c : ChecksAt(CheckRunner::Elf, options.level)) order.push_back(c.name);
-    if (RunFileChecks(options.library, checks) && !checks.Skips("open")) RunPluginSide(options, order, limit, checks);
+    std::optional<std::string> stoppedIn;
+    if (RunFileChecks(options.library, checks) && !checks.Skips("open") && !StopSignal())
+        stoppedIn = RunPluginSide(options, order, limit, checks);
+    // A stop signal: no verdict and no report (an old one was removed as the check started).
+    if (const int signal = StopSignal()) {
+        const std::string where = stoppedIn                  ? "while the check '" + *stoppedIn + "' ran"
+                                  : checks.results().empty() ? "before the first check"
+                                                             : "after the check '" + checks.results().back().name + "'";
+        const Refusal stopped = StoppedBy(signal, where);
+        std::fprintf(stderr, "testbed: %s; no verdict%s\n", stopped.why.c_str(),
+                     options.reportPath.empty() ? "" : ", and no report");
+        return stopped.ExitStatus();
+    }
     return FinishValidation(options, checks, order);
 }
 

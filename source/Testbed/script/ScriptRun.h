@@ -25,6 +25,7 @@ public:
         AtFrame,   // stopped after a game frame; more of the script may follow
         Finished,  // every line ran
         Refused,   // a line was refused: refusal() says which and why; nothing after it ran
+        Stopped,   // a stop signal came (base/StopSignal.h): refusal() says where; nothing after it ran
     };
 
     // Both must outlive the run.
@@ -36,13 +37,16 @@ public:
     ScriptRun& operator=(const ScriptRun&) = delete;
 
     // Runs until the next game frame has been drawn, or the script ends, or a line is refused.
+    // A stop signal is looked at between lines.
     State StepFrame();
-    // Runs the rest of the script.
+    // Runs the rest of the script, looking at the stop signal between frames and lines: a
+    // signal stops the run there, after a whole frame.
     State RunToEnd();
 
     State state() const { return state_; }
-    bool done() const { return state_ == State::Finished || state_ == State::Refused; }
-    // The refused line's refusal (with its line number); nothing while no line was refused.
+    bool done() const { return state_ == State::Finished || state_ == State::Refused || state_ == State::Stopped; }
+    // The refused line's refusal (with its line number), or where a stop signal stopped the
+    // run (kind Interrupted or Terminated); nothing while neither happened.
     const MaybeRefused& refusal() const { return refusal_; }
     // The line under way (also while stopped inside it); null before the first and after the last.
     const Script::Step* current() const { return current_; }
@@ -50,6 +54,7 @@ public:
 private:
     FrameTask<> RunLines();
     FrameTask<>& Lines();
+    bool StopIfSignalled();
 
     const Script& script_;
     Session& session_;

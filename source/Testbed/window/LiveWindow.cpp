@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "../base/StopSignal.h"
 #include "../render/PngFile.h"
 #include "../render/WorldScene.h"
 #include "../render/RenderError.h"
@@ -77,6 +78,7 @@ private:
 
     void PollInput();
     void HandleRequests();
+    bool StopOnSignal();
     void RequestStop(Stop stop);
     bool stopping() const { return stop_ != Stop::None; }
     void ToggleSettings();
@@ -105,6 +107,7 @@ private:
     MaybeRefused failed_;
     std::vector<std::string> said_;  // the failures said so far (each once, restarts too)
     MaybeRefused screenshotFailed_;  // the picture asked for on quitting could not be written
+    MaybeRefused stoppedBySignal_;   // SIGINT or SIGTERM closed the window: where it stopped
     SceneFrame scene_;  // the picture of the last game frame (or of the last redraw)
     StatusFacts facts_;
 
@@ -120,6 +123,14 @@ LiveWindow::LiveWindow(const LiveWindowOptions& options)
 
 MaybeRefused LiveWindow::Run() {
     while (PlayOnce()) console_.Add("-- restarted from the top of the script --");
+    if (stoppedBySignal_) {
+        const Refusal& stopped = *stoppedBySignal_;
+        if (stopped.line > 0)
+            std::fprintf(stderr, "%s:%d: %s\n", options_.scriptPath.c_str(), stopped.line, stopped.why.c_str());
+        else
+            std::fprintf(stderr, "%s: %s\n", options_.scriptPath.c_str(), stopped.why.c_str());
+        return stoppedBySignal_;
+    }
     if (screenshotFailed_) return screenshotFailed_;
     // The window showed it on its console and played on; the program ends with its status.
     return failed_;
@@ -132,7 +143,23 @@ void LiveWindow::PollInput() {
     input_.Poll(session_->host().camera(), session_->host().world());
 }
 
+// A stop signal closes the window as Esc does, between two pictures (paused too).
+bool LiveWindow::StopOnSignal() {
+    const int signal = StopSignal();
+    if (signal == 0 || stopping()) return false;
+    const Script::Step* line = run_ ? run_->current() : nullptr;
+    const std::string frame = "at frame " + std::to_string(session_->frame());
+    stoppedBySignal_ = StoppedBy(signal, line                     ? frame + ", while this line ran"
+                                         : run_ && !run_->done() ? frame + ", before the script's first line"
+                                                                 : frame + ", after the script's last line");
+    stoppedBySignal_->line = line ? line->line : 0;
+    SaveScreenshot();
+    RequestStop(Stop::Quit);
+    return true;
+}
+
 void LiveWindow::HandleRequests() {
+    if (StopOnSignal()) return;
     // The page is switched between UI frames, and never under a page command of the script.
     if (settingsWanted_ && !page_->Driving()) {
         settingsWanted_ = false;
@@ -270,10 +297,8 @@ void LiveWindow::DrawPicture() {
 void LiveWindow::SaveScreenshot() {
     if (options_.screenshot.empty()) return;
     DrawPicture();  // the last picture again, into the back buffer, where it can be read
-    std::error_code ignored;
-    if (options_.screenshot.has_parent_path()) std::filesystem::create_directories(options_.screenshot.parent_path(), ignored);
-    // A picture that cannot be written is said on the console and fails the exit status; the
-    // window still closes as asked.
+    // A picture that cannot be written (its folder missing too: no output makes its folder)
+    // is said on the console and fails the exit status; the window still closes as asked.
     if (MaybeRefused refused = WritePng(window_.ReadPixels(), options_.screenshot)) {
         console_.Add(refused->Message());
         std::fprintf(stderr, "testbed: %s\n", refused->Message().c_str());
@@ -287,6 +312,13 @@ void LiveWindow::SaveScreenshot() {
 
 void LiveWindow::NoteScriptState(const ScriptRun& run) {
     if (run.state() == ScriptRun::State::Finished) scriptState_ = ScriptState::Done;
+    // The cursor saw a stop signal between two lines: the window closes there.
+    if (run.state() == ScriptRun::State::Stopped && !stopping()) {
+        stoppedBySignal_ = run.refusal();
+        SaveScreenshot();
+        RequestStop(Stop::Quit);
+        return;
+    }
     if (run.state() != ScriptRun::State::Refused || scriptState_ == ScriptState::Refused) return;
     refusal_ = *run.refusal();
     scriptState_ = ScriptState::Refused;
@@ -330,6 +362,7 @@ void LiveWindow::ResetForRun(Session& session, ui::SessionPage& page) {
 // A frame at a time, each shown as it is drawn, until a restart or quit is asked for.
 void LiveWindow::StepUntilStopped(ScriptRun& run, Session& session) {
     while (!stopping()) {
+        if (StopOnSignal()) break;  // one that came while the last frame was drawn
         const int before = session.frame();
         bool refused = false;
         if (!run.done()) {

@@ -110,9 +110,9 @@ std::string FullWindowsPath(std::string path) {
 }
 
 
-// The value of a numeric option, or exit status 2 with the reason.
+// The value of a numeric option or a list of names, or exit status 2 with the reason.
 template <class T>
-bool Number(const testbed::Checked<T>& n, T& into) {
+bool OptionValue(const testbed::Checked<T>& n, T& into) {
     if (!n) {
         std::fprintf(stderr, "winloader: %s\n", n.refusal().Message().c_str());
         return false;
@@ -121,13 +121,14 @@ bool Number(const testbed::Checked<T>& n, T& into) {
     return true;
 }
 
-std::vector<std::string> Names(const std::string& list) {
-    std::vector<std::string> names;
-    size_t start = 0;
-    for (size_t comma; (comma = list.find(',', start)) != std::string::npos; start = comma + 1)
-        names.push_back(list.substr(start, comma - start));
-    names.push_back(list.substr(start));
-    return names;
+// The value of an option that names a file: an empty one names none (exit status 2).
+bool Path(const char* option, const char* value, std::string& into) {
+    if (!*value) {
+        std::fprintf(stderr, "winloader: %s: an empty path names no file\n", option);
+        return false;
+    }
+    into = value;
+    return true;
 }
 
 }  // namespace
@@ -147,19 +148,19 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (arg == "--expect-draw" && i + 1 < argc) {
-            expectDraw = argv[++i];
+            if (!Path("--expect-draw", argv[++i], expectDraw)) return 2;
         } else if (arg == "--report" && i + 1 < argc) {
-            options.reportPath = argv[++i];
+            if (!Path("--report", argv[++i], options.reportPath)) return 2;
         } else if (arg == "--level" && i + 1 < argc) {
-            if (!Number(testbed::ParseCheckLevel(argv[++i]), options.level)) return 2;
+            if (!OptionValue(testbed::ParseCheckLevel(argv[++i]), options.level)) return 2;
         } else if (arg == "--seed" && i + 1 < argc) {
-            if (!Number(testbed::ParseCheckSeed(argv[++i]), options.seed)) return 2;
+            if (!OptionValue(testbed::ParseCheckSeed(argv[++i]), options.seed)) return 2;
         } else if (arg == "--timeout" && i + 1 < argc) {
-            if (!Number(testbed::ParseCheckTimeout(argv[++i]), options.timeoutSeconds)) return 2;
+            if (!OptionValue(testbed::ParseCheckTimeout(argv[++i]), options.timeoutSeconds)) return 2;
         } else if (arg == "--only" && i + 1 < argc) {
-            only = Names(argv[++i]);
+            if (!OptionValue(testbed::ParseCheckNames("--only", argv[++i]), only)) return 2;
         } else if (arg == "--skip" && i + 1 < argc) {
-            skip = Names(argv[++i]);
+            if (!OptionValue(testbed::ParseCheckNames("--skip", argv[++i]), skip)) return 2;
         } else if (!arg.empty() && arg[0] != '-' && options.library.empty()) {
             options.library = arg;
         } else {
