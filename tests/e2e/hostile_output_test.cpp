@@ -137,12 +137,21 @@ TEST(HostileOutput, AStopSignalEndsTheRunAtAWholeRecordAndSaysWhere) {
          "MISBEHAVING_PLUGIN=slow:onLoad",
          [](const std::string& output) { return output.find("[pass] verify") != std::string::npos; }, SIGINT, 130,
          "testbed: stopped by SIGINT (Interrupt) while the check 'cycles' ran; no verdict, and no report"},
+        // A call that never returns: the signal stops the check's child at once, not at the
+        // call's limit (which would say "no answer in 30 s" instead).
+        {"SIGTERM in a check whose plug-in hangs", "--check " + e2e::kMisbehaving + " --timeout 30 --report " + report,
+         "MISBEHAVING_PLUGIN=hang:onLoad",
+         [](const std::string& output) { return output.find("[pass] create") != std::string::npos; }, SIGTERM, 143,
+         "testbed: stopped by SIGTERM (Terminated) while the check 'load' ran; no verdict, and no report"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         std::remove(log.c_str());
         std::ofstream(report) << "an earlier report";
-        e2e::StartedProgram program(c.arguments, dir + "/output.txt", c.environment);
+        // A fresh output file: what an earlier case printed must not read as this one ready.
+        const std::string output = dir + "/output.txt";
+        std::remove(output.c_str());
+        e2e::StartedProgram program(c.arguments, output, c.environment);
         ASSERT_TRUE(program.SignalWhen(c.signal, [&] { return c.ready(e2e::ReadFileText(program.outputPath())); }))
             << program.Wait().output;
         const e2e::ProgramRun run = program.Wait();
