@@ -263,7 +263,8 @@ TEST(TestbedProgram, HelpListsTheOptionsAndTheExitStatuses) {
           "--window-screenshot FILE", "--window-keys LIST", "--commands", "--check LIBRARY", "--report FILE",
           "--level N", "--seed N", "--timeout SECONDS", "--only NAMES", "--skip NAMES",
           "--help", "Exit status: 0 when every line ran, 1 when a line was refused",
-          "2 for a bad command line", "130 or 143 when SIGINT or SIGTERM stopped the run"}) {
+          "a plug-in's fault that no line took", "2 for a bad command line",
+          "130 or 143 when SIGINT or SIGTERM stopped the run"}) {
         EXPECT_NE(help.find(expected), std::string::npos) << expected << "\n" << help;
     }
 }

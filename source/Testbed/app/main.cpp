@@ -43,13 +43,15 @@ constexpr const char* kDescription =
 
 constexpr const char* kExitStatus =
     "Exit status: 0 when every line ran, 1 when a line was refused (its number and the reason\n"
-    "are printed), a plug-in broke the host's rules (a game-side call from the settings page,\n"
-    "a canvas used outside its drawable call: each kind is printed once with its count) or,\n"
-    "with --check, a check failed; 2 for a bad command line, an unreadable script, an output\n"
-    "that would overwrite the script or a picture of the run, an output that cannot be written\n"
-    "(the run stops there, the draw log ending with a whole record; a closed pipe too) or a\n"
-    "window that cannot open; 130 or 143 when SIGINT or SIGTERM stopped the run (at a whole\n"
-    "record, where it says; a second signal ends it at once). A failure never exits 0.";
+    "are printed), a plug-in's fault that no line took (as the run's end unloads it, or in\n"
+    "the window after the last line), a plug-in broke the host's rules (a game-side call from\n"
+    "the settings page, a canvas used outside its drawable call: each kind is printed once\n"
+    "with its count) or, with --check, a check failed; 2 for a bad command line, an\n"
+    "unreadable script, an output that would overwrite the script or a picture of the run, an\n"
+    "output that cannot be written (the run stops there, the draw log ending with a whole\n"
+    "record; a closed pipe too) or a window that cannot open;\n"
+    "130 or 143 when SIGINT or SIGTERM stopped the run (at a whole record, where it says; a\n"
+    "second signal ends it at once). A failure never exits 0.";
 
 std::string ProgramFolder() {
     std::error_code ec;
