@@ -400,10 +400,21 @@ pid_t StartTestbed(const std::vector<std::string>& arguments) {
 }
 
 // A process's parent and state letter from /proc, or none when it is gone.
-std::optional<std::pair<pid_t, char>> ParentAndState(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+// A file of /proc, read whole; empty when the process is gone (it may go while it is read,
+// which a stream reports by throwing).
+std::string ProcText(const std::string& path) {
     std::string text;
-    if (!std::getline(stat, text)) return std::nullopt;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    close(fd);
+    return text;
+}
+
+std::optional<std::pair<pid_t, char>> ParentAndState(pid_t pid) {
+    const std::string text = ProcText("/proc/" + std::to_string(pid) + "/stat");
+    if (text.empty()) return std::nullopt;
     const size_t close = text.rfind(')');  // the name in parentheses may hold spaces
     if (close == std::string::npos) return std::nullopt;
     std::istringstream rest(text.substr(close + 1));
@@ -424,9 +435,7 @@ pid_t ChildWith(pid_t parent, const std::string& word) {
             const pid_t pid = std::stoi(name);
             const auto found = ParentAndState(pid);
             if (!found || found->first != parent) continue;
-            std::ifstream cmdline(entry.path() / "cmdline");
-            const std::string words((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-            if (words.find(word) != std::string::npos) return pid;
+            if (ProcText((entry.path() / "cmdline").string()).find(word) != std::string::npos) return pid;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
