@@ -95,11 +95,6 @@ void Journal::AddViolation(const Violation& violation) {
     AddFull(entry);
 }
 
-void Journal::PostCanvas(JournalEntry::Kind kind, float a, float b, float c, float d, float e) {
-    Record record{kind, 0, {a, b, c, d, e}};
-    Post(EntryOf(record, JournalEntry{}), {}, {});
-}
-
 void Journal::AddFull(JournalEntry entry) {
     entry.frame = frame_;
     entry.clockNs = lastClockNs_ = clock_.Now();

@@ -95,8 +95,8 @@ struct JournalMark {
 };
 
 // Who writes, and in what order. The thread that made the journal (the one that runs the
-// game frames) appends without a lock: canvas calls come by the hundred every frame. Any
-// other thread (the host's UI thread drawing the settings page, a thread a plug-in started)
+// game frames) appends without a lock: canvas calls come by the hundred every frame, and only
+// ever from the drawables that thread runs. Any other thread (the host's UI thread drawing the settings page, a thread a plug-in started)
 // posts its entries to a locked inbox instead; they join the record, in the order they were
 // posted, at the frame thread's next append of anything but a canvas call or its next read,
 // stamped then. The UI thread's work is handed over whole while the frame thread waits (see
@@ -121,8 +121,9 @@ public:
     void AddConsole(std::string_view line);
     // A testbed record: `json` is written into the draw log as it is, under `key`.
     void AddTestbedRecord(std::string_view key, std::string_view json);
-    // The canvas calls, each appended as a small record (from the frame thread only: the
-    // host refuses a canvas call anywhere but in a drawable on the game tick).
+    // The canvas calls, each appended as a small record. Only the thread running the frame's
+    // drawables gets here (the host refuses a canvas call anywhere but inside a drawable
+    // call, on the thread making it), so these take no lock and ask no thread.
     void AddSetColor(LinearColor color) { Put(JournalEntry::Kind::SetColor, color.R, color.G, color.B, color.A, 0.0f); }
     void AddProjection(Vector in, Vector2F out) { Put(JournalEntry::Kind::ProjectF, in.X, in.Y, in.Z, out.X, out.Y); }
     void AddLine(Vector2F from, Vector2F to, float width) {
@@ -181,8 +182,6 @@ private:
     // copied in would be read back before its parts are stored). The store only grows when
     // a frame draws more than ever before.
     void Put(JournalEntry::Kind kind, float a, float b, float c, float d, float e) {
-        if (!OnFrameThread()) [[unlikely]]
-            return PostCanvas(kind, a, b, c, d, e);
         if (next_ == end_) [[unlikely]]
             Grow();
         Record& r = *next_++;
@@ -194,7 +193,6 @@ private:
         r.numbers[3] = d;
         r.numbers[4] = e;
     }
-    void PostCanvas(JournalEntry::Kind kind, float a, float b, float c, float d, float e);
     void Grow();
     JournalEntry EntryOf(const Record& record, const JournalEntry& before) const;
 
