@@ -9,7 +9,7 @@ set -euo pipefail
 group="${1:-full}"
 
 # Building and rendering: the compiler and build tools, Dear ImGui, the command line (CLI11),
-# world traces (nlohmann JSON), OpenGL through EGL (Mesa, headless) or a GLFW window, and
+# world traces (nlohmann JSON), the rigid-body world (Bullet), OpenGL through EGL (Mesa, headless) or a GLFW window, and
 # the picture files (stb, WebP, zlib).
 demo=(
   cmake ninja-build g++ pkg-config
@@ -17,6 +17,7 @@ demo=(
   libegl-dev libgl-dev libgl1 libgl1-mesa-dri libegl-mesa0 libglfw3-dev
   libwebp-dev zlib1g-dev
   nlohmann-json3-dev
+  libbullet-dev
 )
 # The tests and benchmarks on top: GoogleTest and Google Benchmark, a virtual X server for
 # the live window, and clang with its sanitizer and libFuzzer runtimes for the fuzz harnesses.

@@ -410,21 +410,22 @@ TEST(PhysicsFlip, TheFlipReturnsOnTheTickTheThirdWheelRayReachesTheBall) {
     }
 }
 
-TEST(PhysicsFlip, ACarWithoutAPathRestsAt17OnTheFloorAndCannotDodgeThere) {
+TEST(PhysicsFlip, ACarWithoutAPathLandsOnItsWheelsAndDodgesOnlyWithItsControls) {
     World world;
     world.SetState(GameState::OfflineGame);
     Actor& car = world.PlaceCar("local", {0, 0, 300});
+    car.hasFlip = false;
     PhysicsWorld physics;
     physics.Start(0);
     physics.AdvanceTo(world, PhysicsWorld::TickTimeNs(1), {});
     EXPECT_FALSE(car.wheelsOnGround);
-    ASSERT_FALSE(physics.Dodge(world, "local")) << "a car keyed off the floor keeps its flip until it dodges";
-    EXPECT_FALSE(car.hasFlip);
     physics.AdvanceTo(world, PhysicsWorld::TickTimeNs(240), {});
-    EXPECT_EQ(car.location.Z, 17.0f);
+    EXPECT_NEAR(car.location.Z, 17.0f, 0.5f);
     EXPECT_TRUE(car.wheelsOnGround);
     EXPECT_TRUE(car.hasFlip);
-    EXPECT_TRUE(physics.Dodge(world, "local")) << "no dodge from the floor";
+    const MaybeRefused refused = physics.Dodge(world, "local");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->why, "a driven car dodges with controls: jump with a direction");
 }
 
 TEST(PhysicsContact, SeveralCarsEachHitTheBall) {

@@ -53,6 +53,7 @@ MaybeRefused World::PlaceBall(Vector location) {
     // Placing is a teleport: the ball starts still there.
     actors_.at(ball_).location = location;
     actors_.at(ball_).velocity = {};
+    actors_.at(ball_).angularVelocity = {};
     return {};
 }
 
@@ -66,6 +67,8 @@ Actor& World::PlaceCar(std::string_view name, Vector location) {
     if (Actor* existing = FindCar(name)) {
         existing->location = location;
         existing->velocity = {};
+        existing->angularVelocity = {};
+        existing->boost = Actor::kBoostWhenPlaced;
         return *existing;
     }
     const uintptr_t address = Spawn(ActorKind::Car, name, location);

@@ -34,14 +34,34 @@ struct Orientation {
     float roll = 0.0f;
 };
 
+// What a driver holds on a car's controls: the axes in -1..1, the buttons held or not. A press
+// (a jump, and so a dodge) is a button going from released to held between two ticks.
+struct CarControls {
+    float throttle = 0.0f;  // +1 forward; -1 brakes, then reverses
+    float steer = 0.0f;     // +1 turns the nose towards +Y
+    float pitch = 0.0f;     // +1 raises the nose
+    float yaw = 0.0f;       // +1 turns the nose towards +Y
+    float roll = 0.0f;      // +1 makes the roll angle fall
+    bool jump = false;
+    bool boost = false;
+    bool handbrake = false;
+
+    bool operator==(const CarControls&) const = default;
+};
+
 struct Actor {
+    static constexpr float kBoostWhenPlaced = 33.3f;
+
     ActorKind kind = ActorKind::Ball;
     std::string name;         // cars: "local" for the player's car, or the script's name
     Vector location{};
     Vector velocity{};        // used only when motion or physics is on
+    Vector angularVelocity{};  // rad/s about the world's axes; physics only
     Orientation rotation{};   // cars; the ball's is never read
     bool hasFlip = true;      // cars
     bool wheelsOnGround = true;  // cars
+    float boost = kBoostWhenPlaced;  // cars: 0..100
+    CarControls controls{};   // cars: what the driver holds, read by the ticked world
 };
 
 class HOST_API World {
@@ -57,11 +77,12 @@ public:
     // Creates or removes the current game's game event without leaving the game.
     void SetGameEvent(bool present);
 
-    // Places (or moves) the ball, at rest. Refused without a game event, with the reason.
+    // Places (or moves) the ball, at rest and not spinning. Refused without a game event, with the reason.
     MaybeRefused PlaceBall(Vector location);
     void RemoveBall();
 
-    // Places (or moves) a car by name, at rest; "local" is the player's car.
+    // Places (or moves) a car by name, at rest, with the boost a placed car gets; it keeps its
+    // orientation and controls. "local" is the player's car.
     Actor& PlaceCar(std::string_view name, Vector location);
     // Refused when no car has that name, with the reason.
     MaybeRefused RemoveCar(std::string_view name);

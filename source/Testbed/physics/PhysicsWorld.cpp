@@ -90,6 +90,7 @@ void PhysicsWorld::FollowPath(std::string_view car, CarPath path, int64_t nowNs)
 MaybeRefused PhysicsWorld::Dodge(World& world, std::string_view name) {
     Actor* car = world.FindCar(name);
     if (!car) return Refuse("car dodge", "there is no car named '" + std::string(name) + "'");
+    if (!OnPath(name)) return Refuse("car dodge", "a driven car dodges with controls: jump with a direction");
     if (CastWheels(*car, world.Find(world.ball())).any >= kWheelsForFlip)
         return Refuse("car dodge", "the car is on its wheels: a dodge needs the air");
     car->hasFlip = false;

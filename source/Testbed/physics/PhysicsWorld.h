@@ -49,6 +49,15 @@ using TickSink = std::function<void(const TickReport&)>;
 // back by the game's own rule either way (three rays on any surface).
 enum class GroundMeaning { Floor, Any };
 
+// The arena's surfaces: the open floor at Z 0, or that floor closed by a ceiling and four walls
+// (no goals, no ramps).
+enum class Arena { Floor, Box };
+struct ArenaBox {
+    static constexpr float kCeiling = 2048.0f;   // Z
+    static constexpr float kSideWall = 4096.0f;  // X = +-
+    static constexpr float kEndWall = 5120.0f;   // Y = +-
+};
+
 // How many of a car's wheel rays touch the floor, the ball, and either.
 struct WheelContacts {
     int floor = 0;
@@ -86,6 +95,9 @@ public:
     static constexpr int64_t kMostTicksInOneFrame = 3600 * kTicksPerSecond;
 
     void SetGroundMeaning(GroundMeaning meaning) { ground_ = meaning; }
+    // The arena's surfaces, from the next tick on.
+    void SetArena(Arena arena) { arena_ = arena; }
+    Arena arena() const { return arena_; }
 
     bool running() const { return running_; }
     int64_t startNs() const { return startNs_; }
@@ -97,8 +109,12 @@ public:
     // The car follows `path` from `nowNs` on (time 0 of the path), replacing any path it had.
     void FollowPath(std::string_view car, CarPath path, int64_t nowNs);
 
-    // The car dodges: in the air it spends its flip. A car on the ground (three wheel rays or
-    // more on a surface) cannot dodge.
+    // Whether the car follows a path (it goes where its keys say; controls wait for the end).
+    bool OnPath(std::string_view car) const { return paths_.find(car) != paths_.end(); }
+
+    // A car on a path dodges: in the air it spends its flip. A car on the ground (three wheel
+    // rays or more on a surface) cannot dodge, nor can a car off any path: it is driven, and
+    // dodges with its controls.
     MaybeRefused Dodge(World& world, std::string_view car);
 
     // Runs every tick due by `nowNs`; `sink` sees each tick's report as it happens.
@@ -118,6 +134,7 @@ private:
         int64_t startNs = 0;
     };
     GroundMeaning ground_ = GroundMeaning::Floor;
+    Arena arena_ = Arena::Floor;
     bool running_ = false;
     int64_t startNs_ = 0;
     int64_t ticksRun_ = 0;
