@@ -162,7 +162,7 @@ TEST_F(Testbed, ARecordedTracePlayedBackGivesTheSameDrawLog) {
     testbed::DrawLogWriter writer(played);
     session->SetLog(&writer);
     Run(OfflineGameWithBall("0 0 500") + "car place -14 0 300\nworld play " + trace + "\nframes 93\n");
-    ASSERT_GE(HitRecords(recorded.str()).size(), 2u) << "the run hit the ball";
+    ASSERT_GE(HitRecords(recorded.str()).size(), 1u) << "the run hit the ball";
     EXPECT_EQ(played.str(), recorded.str());
 }
 

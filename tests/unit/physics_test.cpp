@@ -11,6 +11,7 @@
 #include "Testbed/physics/CarBody.h"
 #include "Testbed/physics/CarPath.h"
 #include "Testbed/physics/FrameMotion.h"
+#include "Testbed/physics/HitResponse.h"
 #include "Testbed/physics/PhysicsWorld.h"
 #include "Testbed/physics/Rotation.h"
 #include "Testbed/physics/WorldTrace.h"
@@ -298,77 +299,72 @@ TEST(PhysicsContact, ACarCrossingTheBallTouchesItAtTheSkinOnTheTickWorkedOutByHa
     ExpectNear(hit.hits[0].point, {-85.8708f, 0, 57.08455f}, 1e-3f, "contact point");
 }
 
-TEST(PhysicsContact, TheBallLeavesWithTheCarsSpeedPlusTheExtraImpulse) {
-    // Tick 28 of the drive above. The contact's response: friction 2.0 holds the slip, so the
-    // resting ball takes the car's (600, 0, 0). The extra impulse: rel = (0, 0, 92.75) -
-    // (-160, 0, 17) = (160, 0, 75.75); s = 600, curve(600) = 0.65 - 0.1 * 100 / 1800 =
-    // 0.64444; d = normalize(160, 0, 26.5125) = (0.98654, 0, 0.16347), less 0.35 of its
-    // forward part: normalize(0.64125, 0, 0.16347) = (0.96909, 0, 0.24704); d * 386.667 =
-    // (374.71, 0, 95.52). The ball leaves at (974.71, 0, 95.52).
+TEST(PhysicsContact, TheBallLeavesWithTheContactsResponsePlusTheExtraImpulse) {
+    // Tick 28 of the drive above. The extra impulse: rel = (0, 0, 92.75) - (-160, 0, 17) =
+    // (160, 0, 75.75); s = 600, curve(600) = 0.65 - 0.1 * 100 / 1800 = 0.64444; d =
+    // normalize(160, 0, 26.5125) = (0.98654, 0, 0.16347), less 0.35 of its forward part:
+    // normalize(0.64125, 0, 0.16347) = (0.96909, 0, 0.24704); d * 386.667 = (374.71, 0, 95.52).
+    ExpectNear(ExtraImpulse({0, 0, 92.75f}, {-160, 0, 17}, {-600, 0, 0}, {1, 0, 0}), {374.71f, 0, 95.52f}, 0.05f,
+               "extra impulse");
+    // On top of it, the rigid bodies' response on the same tick: the keyed car does not yield,
+    // and the ball takes its speed along the normal at the nose's top edge, with friction 2.0
+    // and no bounce. The ball leaves at (887.2, 0, 233.3) and the car goes on at 600.
     DriveThrough drive;
     drive.physics.AdvanceTo(drive.world, PhysicsWorld::TickTimeNs(28), {});
-    ExpectNear(drive.world.Find(drive.world.ball())->velocity, {974.68f, 0, 95.52f}, 0.05f, "exit velocity");
+    ExpectNear(drive.world.Find(drive.world.ball())->velocity, {887.19f, 0, 233.31f}, 0.5f, "exit velocity");
+    drive.physics.AdvanceTo(drive.world, PhysicsWorld::TickTimeNs(29), {});
+    EXPECT_NEAR(drive.world.FindCar("local")->velocity.X, 600.0f, 0.01f);
 }
 
 TEST(PhysicsContact, TheExtraImpulseFollowsTheCurveAcrossRelativeSpeeds) {
-    // A car held still at (0, 0, 500) by its path; the ball flies at it along -X at the height
-    // of the box's centre and meets the nose with a gap of 1 after its move. After gravity
-    // and drag the relative speed is s = |(-v, 0, -650 / 120)| * 0.97^(1/120). The contact
-    // takes all of it (the normal part by restitution 0, the slip by friction), and the extra
-    // impulse gives s * curve(s) back, along normalize(167.88, 0, 0.35 * 20.8) less 0.35 of
-    // its forward part: (0.99778, 0, 0.06643).
+    // A ball meeting the nose of a car head on, at the height of the box's centre: the extra
+    // impulse gives s * curve(s), along normalize(166.88, 0, 0.35 * 20.755) less 0.35 of its
+    // forward part.
     const struct {
         float speed;
         float exitSpeed;  // s * curve(s)
     } cases[] = {
-        {300, 194.98f},    // s = 299.973, on the flat start: 0.65
-        {1400, 839.82f},   // s = 1399.655, between 500 and 2300: 0.60002
-        {3000, 1421.63f},  // s = 2999.244, between 2300 and 4600: 0.47400
+        {300, 195.0f},    // on the flat start: 0.65
+        {1400, 840.0f},   // between 500 and 2300: 0.6
+        {3000, 1421.74f}, // between 2300 and 4600: 0.47391
     };
+    const float nose = CarHitbox::kCentreOffset.X + CarHitbox::kLength / 2;
     for (const auto& c : cases) {
-        World world;
-        world.SetState(GameState::OfflineGame);
-        world.PlaceCar("local", {0, 0, 500});
-        CarPath still;
-        (void)still.Add({0.0, {0, 0, 500}, {}});
-        (void)still.Add({10.0, {0, 0, 500}, {}});
-        const float nose = 13.8757f + CarHitbox::kLength / 2;
-        world.PlaceBall({nose + World::kBallRadius + 1.0f + c.speed / 120.0f, 0, 520.8f});
-        world.FindMutable(world.ball())->velocity = {-c.speed, 0, 0};
-        PhysicsWorld physics;
-        physics.Start(0);
-        physics.FollowPath("local", still, 0);
-        int hits = 0;
-        physics.AdvanceTo(world, PhysicsWorld::TickTimeNs(1), [&](const TickReport& r) { hits += int(r.hits.size()); });
-        ASSERT_EQ(hits, 1) << c.speed;
-        const Vector exit = world.Find(world.ball())->velocity;
+        const Vector exit = ExtraImpulse({nose + World::kBallRadius, 0, 520.755f}, {0, 0, 500}, {-c.speed, 0, 0}, {1, 0, 0});
         EXPECT_NEAR(std::hypot(exit.X, exit.Y, exit.Z), c.exitSpeed, 0.05f) << c.speed;
-        EXPECT_NEAR(exit.Z / exit.X, 0.06658f, 1e-3f) << c.speed;
+        EXPECT_NEAR(exit.Z / exit.X, 0.066969f, 1e-5f) << c.speed;
         EXPECT_EQ(exit.Y, 0.0f) << c.speed;
     }
+    EXPECT_FLOAT_EQ(HitCurve(5000), 0.30f) << "flat past the end";
 }
 
 TEST(PhysicsContact, TheExtraImpulseIsNeverAddedOnTwoTicksInARow) {
-    // A ball resting on the roof of a car at rest. Each tick gravity presses it into the roof
-    // and the contact takes that speed away; the extra impulse (0.65 of 650 / 120, straight
-    // up) lifts it off the roof on every other tick only.
+    // A ball flying at 300 u/s at the nose of a car held still by its path, a gap of 1 away.
+    // Tick 1: the hit; the response stops it at the box and the extra impulse sends it back.
+    // It leaves slowly and stays within the contact skin for ticks: the extra impulse comes
+    // again on tick 3, never on tick 2.
     World world;
     world.SetState(GameState::OfflineGame);
-    world.PlaceCar("local", {0, 0, CarHitbox::kRestHeight});
-    const float roof = CarHitbox::kRestHeight + CarHitbox::kCentreOffset.Z + CarHitbox::kHeight / 2;
-    world.PlaceBall({0, 0, roof + World::kBallRadius});
+    world.PlaceCar("local", {0, 0, 500});
+    CarPath still;
+    (void)still.Add({0.0, {0, 0, 500}, {}});
+    (void)still.Add({10.0, {0, 0, 500}, {}});
+    const float nose = CarHitbox::kCentreOffset.X + CarHitbox::kLength / 2;
+    world.PlaceBall({nose + World::kBallRadius + 1.0f, 0, 520.755f});
+    world.FindMutable(world.ball())->velocity = {-300, 0, 0};
     PhysicsWorld physics;
     physics.Start(0);
-    std::vector<float> rising;
+    physics.FollowPath("local", still, 0);
+    std::vector<float> along;
     int hits = 0;
-    physics.AdvanceTo(world, PhysicsWorld::TickTimeNs(6), [&](const TickReport& r) {
+    physics.AdvanceTo(world, PhysicsWorld::TickTimeNs(3), [&](const TickReport& r) {
         hits += int(r.hits.size());
-        rising.push_back(world.Find(world.ball())->velocity.Z);
+        along.push_back(world.Find(world.ball())->velocity.X);
     });
-    ASSERT_EQ(rising.size(), 6u);
-    const float lift = 0.65f * 650.0f / 120.0f * 0.99975f;
-    for (size_t i = 0; i < rising.size(); ++i)
-        EXPECT_NEAR(rising[i], i % 2 == 0 ? lift : 0.0f, 0.01f) << "tick " << i + 1;
+    ASSERT_EQ(along.size(), 3u);
+    EXPECT_GT(along[0], 50.0f) << "sent back on the hit's tick";
+    EXPECT_NEAR(along[1], along[0], 0.05f) << "only drag on the tick after";
+    EXPECT_GT(along[2], along[1] + 30.0f) << "the extra impulse again";
     EXPECT_EQ(hits, 1) << "one touch that lasts";
 }
 

@@ -11,9 +11,10 @@ namespace {
 constexpr Vector kHalf{CarHitbox::kLength / 2, CarHitbox::kWidth / 2, CarHitbox::kHeight / 2};
 }  // namespace
 
-CarBody::CarBody(Vector origin, Orientation rotation)
-    : origin_(origin), turn_(Quaternion::FromOrientation(rotation)),
-      centre_(origin + turn_.Rotate(CarHitbox::kCentreOffset)) {}
+CarBody::CarBody(Vector origin, Orientation rotation) : CarBody(origin, Quaternion::FromOrientation(rotation), 0) {}
+
+CarBody::CarBody(Vector origin, const Quaternion& turn, int)
+    : origin_(origin), turn_(turn), centre_(origin + turn_.Rotate(CarHitbox::kCentreOffset)) {}
 
 void CarBody::Corners(Vector out[8]) const {
     int i = 0;

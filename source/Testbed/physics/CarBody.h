@@ -28,6 +28,7 @@ struct WheelRay {
 class CarBody {
 public:
     CarBody(Vector origin, Orientation rotation);
+    static CarBody Turned(Vector origin, const Quaternion& turn) { return CarBody(origin, turn, 0); }
 
     Vector centre() const { return centre_; }
     const Quaternion& turn() const { return turn_; }
@@ -45,6 +46,7 @@ public:
     WheelRay Ray(int wheel) const;
 
 private:
+    CarBody(Vector origin, const Quaternion& turn, int);
     Vector origin_;
     Quaternion turn_;
     Vector centre_;

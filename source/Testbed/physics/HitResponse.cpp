@@ -1,4 +1,4 @@
-// The ball's answer to a car's hit: the contact response and the game's extra impulse.
+// The game's extra impulse on a hit ball.
 #include "HitResponse.h"
 #include "VectorMath.h"
 
@@ -9,11 +9,6 @@
 namespace testbed {
 
 namespace {
-Vector Normalized(Vector v) {
-    const float length = Length(v);
-    return length > 0.0f ? v / length : Vector{};
-}
-
 struct CurvePoint {
     float speed, share;
 };
@@ -30,18 +25,6 @@ float HitCurve(float relativeSpeed) {
         }
     }
     return kCurve[std::size(kCurve) - 1].share;
-}
-
-Vector ContactResponse(Vector ballVelocity, Vector carVelocity, Vector normal) {
-    const Vector relative = ballVelocity - carVelocity;
-    const float closing = Dot(relative, normal);
-    if (closing >= 0.0f) return ballVelocity;
-    const float normalChange = -(1.0f + BallHitFigures::kRestitution) * closing;
-    Vector slip = relative - normal * closing;
-    const float slipSpeed = Length(slip);
-    const float friction = std::min(slipSpeed, BallHitFigures::kFriction * normalChange);
-    if (slipSpeed > 0.0f) slip = slip * ((slipSpeed - friction) / slipSpeed);
-    return carVelocity + normal * (closing + normalChange) + slip;
 }
 
 Vector ExtraImpulse(Vector ballCentre, Vector carOrigin, Vector relativeVelocity, Vector forward) {

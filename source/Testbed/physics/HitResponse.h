@@ -1,5 +1,5 @@
-// The ball's answer to a car's hit: the contact's own response, and the extra impulse the
-// game adds on top of it so that hits feel strong and steerable.
+// The extra impulse the game adds to the ball on top of the contact's own response (which the
+// rigid bodies work out), so that hits feel strong and steerable.
 #pragma once
 
 #include "../../Orbwick/host/Vector.h"
@@ -7,8 +7,6 @@
 namespace testbed {
 
 struct BallHitFigures {
-    static constexpr float kFriction = 2.0f;         // car against ball
-    static constexpr float kRestitution = 0.0f;      // the closing speed is taken, none given back
     static constexpr float kMaxRelativeSpeed = 4600.0f;
     static constexpr float kUpScale = 0.35f;         // how much the height of the hit counts
     static constexpr float kForwardDamp = 0.35f;     // how much of the car's heading is taken out
@@ -17,12 +15,6 @@ struct BallHitFigures {
 // The extra impulse's share of the relative speed: 0.65 up to 500 u/s, 0.55 at 2300, 0.30
 // at 4600, straight between and flat past the ends.
 float HitCurve(float relativeSpeed);
-
-// The contact's response, the car not yielding (it follows its path or rests; it is six times
-// the ball's mass): along the normal the ball takes the car's speed (no restitution), and
-// friction takes sideways slip up to 2.0 times that normal change. Returns the ball's new
-// velocity; a ball already leaving the car keeps its own.
-Vector ContactResponse(Vector ballVelocity, Vector carVelocity, Vector normal);
 
 // The extra velocity a hit gives the ball, added at the end of the tick. `ballCentre` and
 // `carOrigin` locate the two, `relativeVelocity` is ball minus car before the contact's

@@ -15,38 +15,52 @@ namespace testbed {
 
 namespace {
 constexpr float kTickSeconds = 1.0f / PhysicsWorld::kTicksPerSecond;
-// A floor bounce slower than this settles: the ball comes to rest instead of shivering.
-constexpr float kSettleSpeed = 2.0f * -PhysicsWorld::kGravity * kTickSeconds;
-constexpr float kFloorTolerance = 0.01f;
-// A solid sphere that starts to roll keeps 5/7 of its sliding speed: friction takes no more.
-constexpr float kMostFloorFrictionShare = 2.0f / 7.0f;
 
 Vector Clamped(Vector v, float most) {
     const float length = Length(v);
     return length > most ? v * (most / length) : v;
 }
+
+bool Same(Vector a, Vector b) { return a.X == b.X && a.Y == b.Y && a.Z == b.Z; }
+bool FiniteVector(Vector v) { return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z); }
+bool Finite(const BodyState& s) {
+    return FiniteVector(s.location) && FiniteVector(s.velocity) && FiniteVector(s.angularVelocity) && std::isfinite(s.turn.w) &&
+           std::isfinite(s.turn.x) && std::isfinite(s.turn.y) && std::isfinite(s.turn.z);
+}
+
+BodyState StateOf(const Actor& actor) {
+    return {actor.location, Quaternion::FromOrientation(actor.rotation), actor.velocity, actor.angularVelocity};
+}
 }  // namespace
 
-WheelContacts CastWheels(const Actor& car, const Actor* ball) {
-    const CarBody body(car.location, car.rotation);
-    WheelContacts contacts;
-    for (int i = 0; i < 4; ++i) {
-        const WheelRay ray = body.Ray(i);
-        const bool floor = RayTouchesFloor(ray);
-        const bool onBall = ball && RayTouchesSphere(ray, ball->location, World::kBallRadius);
-        contacts.floor += floor;
-        contacts.ball += onBall;
-        contacts.any += floor || onBall;
-    }
-    return contacts;
+bool PhysicsWorld::Written::operator==(const Written& o) const {
+    return Same(location, o.location) && Same(velocity, o.velocity) && Same(angularVelocity, o.angularVelocity) &&
+           rotation.yaw == o.rotation.yaw && rotation.pitch == o.rotation.pitch && rotation.roll == o.rotation.roll;
+}
+
+WheelContacts CastWheels(const Actor& car, const Actor* ball, Arena arena) {
+    const std::vector<ArenaPlane> planes = ArenaPlanes(arena);
+    const Surfaces surfaces{&planes, ball ? &ball->location : nullptr, nullptr, -1};
+    const WheelHits hits = CastWheelRays(CarBody(car.location, car.rotation), surfaces);
+    return {hits.Count(SurfaceKind::Arena), hits.Count(SurfaceKind::Ball), hits.Touching()};
 }
 
 void PhysicsWorld::Start(int64_t nowNs) {
     running_ = true;
     startNs_ = nowNs;
     ticksRun_ = 0;
-    touching_.clear();
-    lastExtraTick_.clear();
+    bodies_ = std::make_unique<RigidBodies>(arena_);
+    cars_.clear();
+    ball_.reset();
+    ballAddress_ = 0;
+    // A path under way goes on from where its car is: its next move is no jump.
+    for (auto& [name, followed] : paths_) followed.begun = false;
+}
+
+void PhysicsWorld::SetArena(Arena arena) {
+    arena_ = arena;
+    planes_ = ArenaPlanes(arena);
+    if (bodies_) bodies_->SetArena(arena);
 }
 
 int64_t PhysicsWorld::NextTickNs(int64_t nowNs) const { return *TickAfterNs(nowNs, 1); }
@@ -84,14 +98,14 @@ int64_t PhysicsWorld::TicksDueBy(int64_t nowNs) const {
 }
 
 void PhysicsWorld::FollowPath(std::string_view car, CarPath path, int64_t nowNs) {
-    paths_.insert_or_assign(std::string(car), FollowedPath{std::move(path), nowNs});
+    paths_.insert_or_assign(std::string(car), FollowedPath{std::move(path), nowNs, false});
 }
 
 MaybeRefused PhysicsWorld::Dodge(World& world, std::string_view name) {
     Actor* car = world.FindCar(name);
     if (!car) return Refuse("car dodge", "there is no car named '" + std::string(name) + "'");
     if (!OnPath(name)) return Refuse("car dodge", "a driven car dodges with controls: jump with a direction");
-    if (CastWheels(*car, world.Find(world.ball())).any >= kWheelsForFlip)
+    if (CastWheels(*car, world.Find(world.ball()), arena_).any >= kWheelsForFlip)
         return Refuse("car dodge", "the car is on its wheels: a dodge needs the air");
     car->hasFlip = false;
     return std::nullopt;
@@ -107,52 +121,88 @@ void PhysicsWorld::AdvanceTo(World& world, int64_t nowNs, const TickSink& sink) 
     }
 }
 
-void PhysicsWorld::MoveCar(Actor& car, int64_t nowNs, float dt) {
-    if (auto it = paths_.find(car.name); it != paths_.end()) {
-        const FollowedPath& followed = it->second;
-        const double seconds = double(nowNs - followed.startNs) / 1e9;
-        const PathPose pose = followed.path.At(seconds);
-        car.location = pose.location;
-        car.rotation = pose.rotation;
-        car.velocity = pose.velocity;
-        // Past its last key the car leaves the path and flies on with the path's last speed.
-        if (seconds >= followed.path.endSeconds()) paths_.erase(it);
-        return;
+void PhysicsWorld::SyncBodies(World& world) {
+    // The ball: added, removed or changed by the script since the last tick.
+    Actor* ball = world.FindMutable(world.ball());
+    if (ball_ && (!ball || ballAddress_ != world.ball())) {
+        bodies_->Remove(*ball_);
+        ball_.reset();
     }
-    // Without a path the car falls to its resting height and stays there: nothing jumps.
-    const bool onFloor = car.location.Z <= CarHitbox::kRestHeight + kFloorTolerance && car.velocity.Z <= 0;
-    if (onFloor)
-        car.velocity.Z = 0.0f;  // a car on the floor drives along it
-    else
-        car.velocity.Z += kGravity * dt;
-    car.location = car.location + car.velocity * dt;
-    if (car.location.Z < CarHitbox::kRestHeight + kFloorTolerance && car.velocity.Z <= 0) {
-        car.location.Z = CarHitbox::kRestHeight;
-        car.velocity.Z = 0.0f;
+    if (ball) {
+        const Written now{ball->location, ball->velocity, ball->angularVelocity, ball->rotation};
+        if (!ball_) {
+            ball_ = bodies_->AddBall(StateOf(*ball));
+            ballAddress_ = world.ball();
+        } else if (!(now == ballWritten_)) {
+            bodies_->Place(*ball_, StateOf(*ball));
+        }
+    }
+
+    // The cars, in the world's order: new ones get a body, gone ones lose theirs.
+    const auto cars = world.Cars();
+    bool same = cars.size() == cars_.size();
+    for (size_t i = 0; same && i < cars.size(); ++i) same = cars[i].first == cars_[i].address;
+    if (!same) {
+        std::vector<CarSlot> slots;
+        slots.reserve(cars.size());
+        for (const auto& [address, car] : cars) {
+            auto kept = std::find_if(cars_.begin(), cars_.end(), [&](const CarSlot& s) { return s.address == address; });
+            if (kept != cars_.end()) {
+                slots.push_back(std::move(*kept));
+                kept->address = 0;
+                continue;
+            }
+            CarSlot slot;
+            slot.address = address;
+            slot.body = bodies_->AddCar(StateOf(*car));
+            slot.written = {car->location, car->velocity, car->angularVelocity, car->rotation};
+            slots.push_back(std::move(slot));
+        }
+        for (const CarSlot& gone : cars_)
+            if (gone.address) bodies_->Remove(gone.body);
+        cars_ = std::move(slots);
+    }
+    for (CarSlot& slot : cars_) {
+        const Actor& car = *world.Find(slot.address);
+        const Written now{car.location, car.velocity, car.angularVelocity, car.rotation};
+        if (!(now == slot.written)) {
+            bodies_->Place(slot.body, StateOf(car));
+            slot.vehicle = {};
+        }
     }
 }
 
-void PhysicsWorld::MoveBall(Actor& ball, float dt) {
-    ball.velocity.Z += kGravity * dt;
-    ball.velocity = ball.velocity * std::pow(kBallDrag, dt);
-    ball.location = ball.location + ball.velocity * dt;
-    if (ball.location.Z < World::kBallRadius) {
-        ball.location.Z = World::kBallRadius;
-        if (ball.velocity.Z < 0) {
-            // The floor's push is (1 + bounce) times the fall; its friction takes the
-            // sliding speed by up to 0.35 times that push.
-            const float push = -ball.velocity.Z * (1.0f + kBallBounce);
-            ball.velocity.Z = -ball.velocity.Z * kBallBounce;
-            const Vector slide{ball.velocity.X, ball.velocity.Y, 0.0f};
-            const float slideSpeed = Length(slide);
-            if (slideSpeed > 0.0f) {
-                const float taken = std::min(kBallFloorFriction * push, kMostFloorFrictionShare * slideSpeed);
-                ball.velocity.X -= slide.X / slideSpeed * taken;
-                ball.velocity.Y -= slide.Y / slideSpeed * taken;
-            }
+void PhysicsWorld::MoveOnPath(CarSlot& slot, Actor& car, int64_t nowNs) {
+    auto it = paths_.find(car.name);
+    if (it == paths_.end()) {
+        if (slot.kinematic) {
+            bodies_->SetKinematic(slot.body, false);
+            slot.kinematic = false;
         }
-        if (ball.velocity.Z < kSettleSpeed) ball.velocity.Z = 0.0f;
+        return;
     }
+    FollowedPath& followed = it->second;
+    const double seconds = double(nowNs - followed.startNs) / 1e9;
+    const PathPose pose = followed.path.At(seconds);
+    if (!slot.kinematic) {
+        bodies_->SetKinematic(slot.body, true);
+        slot.kinematic = true;
+    }
+    const Quaternion turn = Quaternion::FromOrientation(pose.rotation);
+    if (!followed.begun) {
+        // Set on the path: a jump to its pose, with no speed from the jump.
+        bodies_->Place(slot.body, {car.location, Quaternion::FromOrientation(car.rotation), {}, {}});
+        followed.begun = true;
+    }
+    bodies_->MoveKinematic(slot.body, pose.location, turn);
+    car.location = pose.location;
+    car.rotation = pose.rotation;
+    car.velocity = pose.velocity;
+    car.angularVelocity = {};
+    slot.pathVelocity = pose.velocity;
+    // Past its last key the car leaves the path and flies on with the path's last speed.
+    slot.leavesPath = seconds >= followed.path.endSeconds();
+    if (slot.leavesPath) paths_.erase(it);
 }
 
 TickReport PhysicsWorld::RunTick(World& world, int64_t tick) {
@@ -162,55 +212,109 @@ TickReport PhysicsWorld::RunTick(World& world, int64_t tick) {
     // At or before the clock's reading that ran it: inside the range.
     const int64_t nowNs = TimeAfter(startNs_, report.sinceStartNs).value();
 
-    const auto cars = world.Cars();
-    for (const auto& [address, constCar] : cars) MoveCar(*world.FindMutable(address), nowNs, kTickSeconds);
+    SyncBodies(world);
     Actor* ball = world.FindMutable(world.ball());
-    if (ball) MoveBall(*ball, kTickSeconds);
 
-    // The wheels first: what they stand on this tick, before any contact moves the ball.
-    for (const auto& [address, constCar] : cars) {
-        Actor& car = *world.FindMutable(address);
-        const WheelContacts wheels = CastWheels(car, ball);
-        car.wheelsOnGround = (ground_ == GroundMeaning::Floor ? wheels.floor : wheels.any) > 0;
-        if (wheels.any >= kWheelsForFlip) car.hasFlip = true;
+    // The cars' boxes as the tick begins (a car on a path already at its pose for the tick).
+    for (CarSlot& slot : cars_) MoveOnPath(slot, *world.FindMutable(slot.address), nowNs);
+    boxes_.resize(cars_.size());
+    for (size_t i = 0; i < cars_.size(); ++i) {
+        const Actor& car = *world.Find(cars_[i].address);
+        const CarBody body(car.location, car.rotation);
+        boxes_[i] = {body.centre(), body.turn()};
     }
 
+    // Driven cars: their rules set their velocities for the step.
+    for (size_t i = 0; i < cars_.size(); ++i) {
+        CarSlot& slot = cars_[i];
+        if (slot.kinematic) continue;
+        Actor& car = *world.FindMutable(slot.address);
+        BodyState state = bodies_->State(slot.body);
+        const CarBody body = CarBody::Turned(state.location, state.turn);
+        const Surfaces surfaces{&planes_, ball ? &ball->location : nullptr, &boxes_, int(i)};
+        const WheelHits wheels = CastWheelRays(body, surfaces);
+        DriveCar(slot.vehicle, state, car, wheels, BodyAgainstArena(body, planes_), kTickSeconds);
+        bodies_->SetVelocity(slot.body, state.velocity, state.angularVelocity);
+        car.velocity = state.velocity;
+    }
+
+    // The hits: a box within the skin of the ball, as the step begins.
     Vector extra{};
-    for (const auto& [address, constCar] : cars) {
-        Actor& car = *world.FindMutable(address);
-        bool& wasTouching = touching_[address];
-        BoxContact contact;
+    for (size_t i = 0; i < cars_.size() && ball; ++i) {
+        CarSlot& slot = cars_[i];
+        const Actor& car = *world.Find(slot.address);
         const CarBody body(car.location, car.rotation);
-        if (ball) contact = body.Against(ball->location, World::kBallRadius);
+        const BoxContact contact = body.Against(ball->location, World::kBallRadius);
         if (contact.touching) {
             // The extra impulse is worked out from the moment of contact, and added last.
-            auto last = lastExtraTick_.find(address);
-            if (last == lastExtraTick_.end() || tick - last->second >= 2) {
-                extra = extra + ExtraImpulse(ball->location, car.location, ball->velocity - car.velocity,
-                                             body.forward());
-                lastExtraTick_[address] = tick;
+            if (tick - slot.lastExtraTick >= 2) {
+                extra = extra + ExtraImpulse(ball->location, car.location, ball->velocity - car.velocity, body.forward());
+                slot.lastExtraTick = tick;
             }
-            // Out of the box's surface (a ball within the skin is left where it is), then
-            // the contact's response.
-            if (contact.depth > 0.0f) ball->location = ball->location + contact.normal * contact.depth;
-            ball->velocity = ContactResponse(ball->velocity, car.velocity, contact.normal);
-            if (!wasTouching) report.hits.push_back({car.name, address, contact.point});
+            if (!slot.touching) report.hits.push_back({car.name, slot.address, contact.point});
         }
-        wasTouching = contact.touching;
+        slot.touching = contact.touching;
     }
 
-    // The hits' extra impulse comes at the end of the tick, then the speed limits, then the
-    // world's edge (a car flying on past its path's end stops there).
-    if (ball) {
-        ball->velocity = Clamped(ball->velocity + extra, kMaxBallSpeed);
+    bodies_->Step();
+    WriteBack(world, ball, extra);
+    return report;
+}
+
+void PhysicsWorld::WriteBack(World& world, Actor* ball, const Vector& extra) {
+    if (ball && ball_) {
+        BodyState state = bodies_->State(*ball_);
+        state.velocity = Clamped(state.velocity + extra, kMaxBallSpeed);
+        state.angularVelocity = Clamped(state.angularVelocity, kMaxBallSpin);
+        if (Finite(state)) {
+            bodies_->SetVelocity(*ball_, state.velocity, state.angularVelocity);
+        } else {  // the engine lost the ball: it stays where the world last had it, still
+            state = {ball->location, {}, {}, {}};
+            bodies_->Place(*ball_, state);
+        }
+        ball->location = state.location;
+        ball->velocity = state.velocity;
+        ball->angularVelocity = state.angularVelocity;
+        ballWritten_ = {ball->location, ball->velocity, ball->angularVelocity, ball->rotation};
         KeepInside(ball->location, ball->velocity);
     }
-    for (const auto& [address, constCar] : cars) {
-        Actor& car = *world.FindMutable(address);
-        car.velocity = Clamped(car.velocity, kMaxCarSpeed);
+    for (size_t i = 0; i < cars_.size(); ++i) {
+        CarSlot& slot = cars_[i];
+        Actor& car = *world.FindMutable(slot.address);
+        if (slot.kinematic) {
+            if (slot.leavesPath) {
+                bodies_->SetKinematic(slot.body, false);
+                slot.kinematic = false;
+                slot.leavesPath = false;
+                bodies_->SetVelocity(slot.body, slot.pathVelocity, {});
+                slot.vehicle = {};
+            }
+        } else {
+            BodyState state = bodies_->State(slot.body);
+            ClampCar(state);
+            if (Finite(state)) {
+                bodies_->SetVelocity(slot.body, state.velocity, state.angularVelocity);
+            } else {  // as for the ball: the car stays where the world last had it, still
+                state = {car.location, Quaternion::FromOrientation(car.rotation), {}, {}};
+                bodies_->Place(slot.body, state);
+            }
+            car.location = state.location;
+            car.rotation = state.turn.ToOrientation();
+            car.velocity = state.velocity;
+            car.angularVelocity = state.angularVelocity;
+        }
+        car.velocity = Clamped(car.velocity, VehicleFigures::kMaxSpeed);
+        slot.written = {car.location, car.velocity, car.angularVelocity, car.rotation};
         KeepInside(car.location, car.velocity);
+
+        // What the wheels stand on once the tick is done: the host's wheels on the ground, and
+        // the flip back on three rays.
+        const Surfaces surfaces{&planes_, ball ? &ball->location : nullptr, &boxes_, int(i)};
+        const WheelHits wheels = CastWheelRays(CarBody(car.location, car.rotation), surfaces);
+        const int ground = ground_ == GroundMeaning::Floor ? wheels.Count(SurfaceKind::Arena) : wheels.Touching();
+        car.wheelsOnGround = ground > 0;
+        if (wheels.Touching() >= kWheelsForFlip) car.hasFlip = true;
     }
-    return report;
 }
 
 }  // namespace testbed

@@ -1,23 +1,26 @@
 // The ticked world: once physics is on, the ball and the cars move in fixed ticks of
-// 1/120 s, as a game's physics does, and the cars' boxes meet the ball.
+// 1/120 s, as a game's physics does, on a rigid-body engine (RigidBodies), with the game's own
+// rules on top: the driven car's (Vehicle), the hit and its extra impulse, the clamps.
 //
 // Tick k falls at floor(k * 1e9 / 120) ns after physics starts (1/120 s is no whole number
 // of nanoseconds, so the ticks are placed exactly on that rule); a frame runs every tick
 // due by its clock and shows the latest one. Tick 0 is the moment physics starts and is
 // never run: the world is as the script left it.
 //
-// Per tick, in order: cars move (along their path, or by velocity and gravity) and the ball
-// moves (velocity, gravity, drag, floor bounces); then each car's four wheel rays are cast
-// against the floor and the ball, which sets its wheels on the ground and gives its flip
-// back; then each car's box meets the ball (within the contact skin) and the contact's
-// response sets the ball's velocity; last, the hits' extra impulses are added and the
-// speeds clamped. A contact that begins this tick is reported as a hit; a car that stays in
-// touch reports nothing more until the two have parted.
+// Per tick, in order: what the script changed since the last tick (a car placed, a velocity
+// set) reaches the bodies; cars on a path are moved to its pose for the tick; every other car
+// is driven: its wheel rays, its driver's controls and the game's rules change its velocities;
+// each car's box is tested against the ball (a contact begins within the contact skin: a hit,
+// with the extra impulse it earns); the rigid-body step adds gravity and the bodies' contacts;
+// then the extra impulses and the clamps, and each car's wheel rays set its wheels on the
+// ground and give its flip back. A car that stays in touch with the ball reports nothing more
+// until the two have parted.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +28,9 @@
 #include "../base/Refusal.h"
 #include "../host/World.h"
 #include "CarPath.h"
+#include "RigidBodies.h"
+#include "Surfaces.h"
+#include "Vehicle.h"
 
 namespace testbed {
 
@@ -49,22 +55,13 @@ using TickSink = std::function<void(const TickReport&)>;
 // back by the game's own rule either way (three rays on any surface).
 enum class GroundMeaning { Floor, Any };
 
-// The arena's surfaces: the open floor at Z 0, or that floor closed by a ceiling and four walls
-// (no goals, no ramps).
-enum class Arena { Floor, Box };
-struct ArenaBox {
-    static constexpr float kCeiling = 2048.0f;   // Z
-    static constexpr float kSideWall = 4096.0f;  // X = +-
-    static constexpr float kEndWall = 5120.0f;   // Y = +-
-};
-
 // How many of a car's wheel rays touch the floor, the ball, and either.
 struct WheelContacts {
     int floor = 0;
     int ball = 0;
     int any = 0;
 };
-WheelContacts CastWheels(const Actor& car, const Actor* ball);
+WheelContacts CastWheels(const Actor& car, const Actor* ball, Arena arena = Arena::Floor);
 
 class PhysicsWorld {
 public:
@@ -72,10 +69,9 @@ public:
     // Gravity and the ball's floor bounce are the per-frame motion's too (FrameMotion), whose
     // scripts' draw logs depend on them: changing one changes those logs.
     static constexpr float kBallBounce = 0.6f;      // share of vertical speed kept at a floor bounce
-    static constexpr float kBallFloorFriction = 0.35f;
     static constexpr float kBallDrag = 0.97f;       // the ball's velocity is scaled by kBallDrag^dt each tick
     static constexpr float kMaxBallSpeed = 6000.0f;
-    static constexpr float kMaxCarSpeed = 2300.0f;
+    static constexpr float kMaxBallSpin = 6.0f;     // rad/s
     static constexpr float kGravity = -650.0f;      // game units / s^2
     static constexpr int kWheelsForFlip = 3;        // rays touching a surface that give the flip back
 
@@ -96,13 +92,14 @@ public:
 
     void SetGroundMeaning(GroundMeaning meaning) { ground_ = meaning; }
     // The arena's surfaces, from the next tick on.
-    void SetArena(Arena arena) { arena_ = arena; }
+    void SetArena(Arena arena);
     Arena arena() const { return arena_; }
 
     bool running() const { return running_; }
     int64_t startNs() const { return startNs_; }
     int64_t ticksRun() const { return ticksRun_; }
-    // Starts the tick clock at `nowNs` (a restart begins again at tick 0); paths are kept.
+    // Starts the tick clock at `nowNs` (a restart begins again at tick 0) with a fresh set of
+    // bodies; paths are kept.
     void Start(int64_t nowNs);
     void Stop() { running_ = false; }
 
@@ -126,22 +123,48 @@ private:
     // The last tick at or before `elapsedNs` from the start (0 when none is).
     static int64_t LastTickBy(int64_t elapsedNs);
     TickReport RunTick(World& world, int64_t tick);
-    void MoveCar(Actor& car, int64_t nowNs, float dt);
-    static void MoveBall(Actor& ball, float dt);
 
+    // What the world last heard from a body: a difference at the next tick is the script's
+    // doing (a car placed, a velocity set), and reaches the body.
+    struct Written {
+        Vector location{}, velocity{}, angularVelocity{};
+        Orientation rotation{};
+        bool operator==(const Written& o) const;
+    };
+    struct CarSlot {
+        uintptr_t address = 0;
+        RigidBodies::Handle body = 0;
+        Written written;
+        VehicleState vehicle;
+        bool kinematic = false;
+        bool touching = false;         // in touch with the ball last tick
+        int64_t lastExtraTick = -2;    // the tick its hit last added the extra impulse
+        bool leavesPath = false;       // this tick is its path's last
+        Vector pathVelocity{};
+    };
     struct FollowedPath {
         CarPath path;
         int64_t startNs = 0;
+        bool begun = false;  // the car has been set on it (its first move is a teleport)
     };
+
+    void SyncBodies(World& world);
+    void MoveOnPath(CarSlot& slot, Actor& car, int64_t nowNs);
+    void WriteBack(World& world, Actor* ball, const Vector& extra);
+
     GroundMeaning ground_ = GroundMeaning::Floor;
     Arena arena_ = Arena::Floor;
+    std::vector<ArenaPlane> planes_ = ArenaPlanes(Arena::Floor);
     bool running_ = false;
     int64_t startNs_ = 0;
     int64_t ticksRun_ = 0;
     std::map<std::string, FollowedPath, std::less<>> paths_;
-    std::map<uintptr_t, bool> touching_;  // by car address: in touch with the ball last tick
-    // By car address: the tick its hit last added the extra impulse (never two ticks running).
-    std::map<uintptr_t, int64_t> lastExtraTick_;
+    std::unique_ptr<RigidBodies> bodies_;
+    std::vector<CarSlot> cars_;                  // in the world's car order
+    std::optional<RigidBodies::Handle> ball_;
+    uintptr_t ballAddress_ = 0;
+    Written ballWritten_;
+    std::vector<PlacedBox> boxes_;               // this tick's car boxes, in car order
 };
 
 }  // namespace testbed
