@@ -447,7 +447,7 @@ TEST(WorldTrace, ALineReadsBackToTheSameState) {
     TraceTick tick;
     tick.timeNs = 8'333'333;
     tick.ballLocation = Vector{0.1f, -2.5e-7f, 92.75f};
-    tick.ballVelocity = {1.0f / 3.0f, 0, -650.0f};
+    tick.ballVelocity = {1.0f / 3.0f, -0.0f, -650.0f};  // a negative zero keeps its sign
     tick.cars = {{"local", {1, 2, 17}, {10.5f, -3, 179.99f}, false, true}, {"a \"quoted\" car", {}, {}, true, false}};
     tick.hits = {{"local", {0.3f, 0.7f, 1e-3f}}};
     const std::string line = TraceLine(tick);

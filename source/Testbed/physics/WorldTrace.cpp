@@ -73,6 +73,76 @@ namespace {
 
 using Json = nlohmann::json;
 
+// Builds a line's JSON value as nlohmann's own parser does, but keeps the sign of "-0": that
+// parser reads it as the integer 0, so a negative zero the writer wrote (a float FloatText
+// writes as "-0") would read back as +0, another float.
+class LineBuilder final : public nlohmann::json_sax<Json> {
+public:
+    Json root;
+
+    bool null() override { return Add(nullptr); }
+    bool boolean(bool value) override { return Add(value); }
+    bool number_integer(number_integer_t value) override {
+        // Negative integers come here, positive ones to number_unsigned: a 0 here was "-0". The
+        // line's time is a count, where "-0" is 0 as it always was.
+        const bool time = open_.size() == 1 && open_.back()->is_object() && key_ == "time_ns";
+        return value == 0 && !time ? Add(-0.0) : Add(value);
+    }
+    bool number_unsigned(number_unsigned_t value) override { return Add(value); }
+    bool number_float(number_float_t value, const string_t&) override { return Add(value); }
+    bool string(string_t& value) override { return Add(std::move(value)); }
+    bool binary(binary_t& value) override { return Add(Json::binary(std::move(value))); }
+    bool start_object(std::size_t) override { return Open(Json::object()); }
+    bool key(string_t& name) override {
+        key_ = std::move(name);
+        return true;
+    }
+    bool end_object() override { return Close(); }
+    bool start_array(std::size_t) override { return Open(Json::array()); }
+    bool end_array() override { return Close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) override { return false; }
+
+private:
+    // Containers being filled, innermost last. An object's members sit in a map and an array's
+    // element is appended only once the element before it is closed, so the pointers stay good.
+    std::vector<Json*> open_;
+    std::string key_;
+
+    Json* Place(Json value) {
+        if (open_.empty()) {
+            root = std::move(value);
+            return &root;
+        }
+        Json& container = *open_.back();
+        if (container.is_array()) {
+            container.push_back(std::move(value));
+            return &container.back();
+        }
+        Json& member = container[key_];
+        member = std::move(value);
+        return &member;
+    }
+    bool Add(Json value) {
+        Place(std::move(value));
+        return true;
+    }
+    bool Open(Json container) {
+        open_.push_back(Place(std::move(container)));
+        return true;
+    }
+    bool Close() {
+        open_.pop_back();
+        return true;
+    }
+};
+
+// The line's JSON value; discarded when it is not JSON.
+Json ParseLine(std::string_view line) {
+    LineBuilder builder;
+    if (!Json::sax_parse(line, &builder)) return Json(Json::value_t::discarded);
+    return std::move(builder.root);
+}
+
 // Field readers: each says what is wrong with the field it was asked for.
 struct Reader {
     std::string error;
@@ -152,7 +222,7 @@ struct Reader {
 }  // namespace
 
 Checked<TraceTick> ParseTraceLine(std::string_view line) {
-    const Json json = Json::parse(line, nullptr, /*allow_exceptions=*/false);
+    const Json json = ParseLine(line);
     if (json.is_discarded()) return Refuse("trace", "not a JSON line");
     if (!json.is_object()) return Refuse("trace", "not a JSON object");
     Reader read;
