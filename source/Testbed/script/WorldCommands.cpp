@@ -276,7 +276,7 @@ void AddWorldCommands(ScriptLanguage& language) {
                   "car place [NAME] X Y Z [YAW PITCH ROLL] | car velocity [NAME] VX VY VZ | car boost [NAME] AMOUNT | "
                   "car flip [NAME] on|off | car wheels [NAME] ground|air | car remove [NAME]",
                   "place and change cars; NAME defaults to 'local', the player's car; a placed car keeps its "
-                  "orientation unless the line gives one (degrees), and its boost is 0 to 100",
+                  "orientation unless the line gives one (degrees); a car's boost is from 0 to 100",
                   ParseCar});
     language.Add({"hit", "hit X Y Z [from-ball] [by CAR] [ball ADDRESS] | hit null [by CAR]",
                   "the car (default: local) hits the ball at the contact point (from-ball: measured from the ball's centre): "
