@@ -234,5 +234,90 @@ TEST_F(Testbed, BadPathsAndTracesAreRefusedWithTheirLine) {
     }
 }
 
+// Lines of the driver's commands whose words are wrong are refused when the script is parsed,
+// before anything runs; those that need a state of the world are refused when they run.
+TEST_F(Testbed, DriversLinesThatAreWrongAreRefusedWithTheirLine) {
+    const struct {
+        const char* label;
+        std::string script;
+        int line;
+        std::string reason;
+        bool whenParsed;
+    } cases[] = {
+        {"controls without physics", "game offline\ncar place 0 0 17\ncontrols throttle 1\n", 3,
+         "controls drive cars in the ticked world: use 'physics on' first", false},
+        {"controls for a car that is not there", "game offline\ncar place 0 0 17\nphysics on\ncontrols ghost throttle 1\n",
+         4, "there is no car named 'ghost'", false},
+        {"an axis past 1", "controls throttle 1.5\n", 1, "throttle takes a number from -1 to 1, not 1.5", true},
+        {"an axis below -1", "controls other steer -1.0001\n", 1, "steer takes a number from -1 to 1, not -1.0001", true},
+        {"an axis without its number", "controls jump roll\n", 1, "roll takes a number from -1 to 1", true},
+        {"an axis with a word for its number", "controls pitch nan\n", 1, "'nan' is not a number", true},
+        {"an input twice", "controls jump steer 1 jump\n", 1, "'jump' is named twice", true},
+        {"an axis twice", "controls yaw 1 yaw -1\n", 1, "'yaw' is named twice", true},
+        {"a word that is no input", "controls throttle 1 brake\n", 1,
+         "'brake' is not an input; usage: controls [CAR] [throttle T]", true},
+        {"none with inputs", "controls none jump\n", 1, "'none' stands alone", true},
+        {"car place with five words", "game offline\ncar place 1 2 3 4 5\n", 2,
+         "usage: car place [NAME] X Y Z [YAW PITCH ROLL] |", true},
+        {"an orientation that is no number", "game offline\ncar place octane 1 2 17 90 0 up\n", 2,
+         "'up' is not a number", true},
+        {"boost past 100", "car boost 101\n", 1, "a car's boost is an amount from 0 to 100, not 101", true},
+        {"boost below 0", "car boost other -1\n", 1, "a car's boost is an amount from 0 to 100, not -1", true},
+        {"boost for a car that is not there", "game offline\ncar boost ghost 50\n", 2, "there is no car named 'ghost'",
+         false},
+        {"spin without a ball", "game offline\nball spin 0 0 1\n", 2, "there is no ball to spin", false},
+        {"an arena that is not one", "physics arena wall\n", 1,
+         "usage: physics on|off | physics ground floor|any | physics arena floor|box", true},
+    };
+    for (const auto& c : cases) {
+        FreshSession();
+        EXPECT_EQ(!testbed::Script::Parse(c.script, language), c.whenParsed) << c.label;
+        const testbed::Refusal error = RunRefused(c.script);
+        EXPECT_EQ(error.line, c.line) << c.label;
+        EXPECT_NE(error.why.find(c.reason), std::string::npos) << c.label << ": " << error.why;
+        EXPECT_EQ(error.ExitStatus(), 1) << c.label;
+    }
+}
+
+TEST_F(Testbed, DriversLinesLandOnTheActorsAsGiven) {
+    using testbed::CarControls;
+    Run("game offline\nball place 0 0 92.75\ncar place 0 0 17\ncar place other 500 0 17\nphysics on\n");
+    testbed::World& world = host().world();
+    const struct {
+        const char* line;
+        const char* car;
+        CarControls expected;
+    } cases[] = {
+        {"controls boost yaw -0.5 throttle 1 handbrake", "local", {1, 0, 0, -0.5f, 0, false, true, true}},
+        {"controls other roll 0.25 jump pitch -1 steer -0.75", "other", {0, -0.75f, -1, 0, 0.25f, true, false, false}},
+        {"controls steer 0.5", "local", {0, 0.5f, 0, 0, 0, false, false, false}},  // the rest released
+        {"controls local throttle -1 jump", "local", {-1, 0, 0, 0, 0, true, false, false}},
+        {"controls local none", "local", {}},
+        {"controls other", "other", {}},
+        {"controls handbrake", "local", {0, 0, 0, 0, 0, false, false, true}},
+        {"controls", "local", {}},
+    };
+    CarControls held[2] = {};  // what local and other hold, line after line
+    for (const auto& c : cases) {
+        Run(std::string(c.line) + "\n");
+        held[std::string(c.car) == "other"] = c.expected;
+        EXPECT_TRUE(world.FindCar("local")->controls == held[0]) << c.line;
+        EXPECT_TRUE(world.FindCar("other")->controls == held[1]) << c.line << ": the other car keeps its own";
+    }
+
+    // A car placed with an orientation takes it; placed again without one, it keeps it.
+    Run("car place other 100 200 300 90 -30 180\ncar place other 0 0 17\ncar boost other 100\ncar boost 0\n"
+        "ball spin 1 -2.5 6\n");
+    const testbed::Actor* other = world.FindCar("other");
+    EXPECT_EQ(other->rotation.yaw, 90.0f);
+    EXPECT_EQ(other->rotation.pitch, -30.0f);
+    EXPECT_EQ(other->rotation.roll, 180.0f);
+    EXPECT_EQ(other->location.Z, 17.0f);
+    EXPECT_EQ(other->boost, 100.0f);
+    EXPECT_EQ(world.FindCar("local")->boost, 0.0f);
+    const Vector spin = world.Find(world.ball())->angularVelocity;
+    EXPECT_TRUE(spin.X == 1.0f && spin.Y == -2.5f && spin.Z == 6.0f);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <limits>
 
+#include "Testbed/base/Json.h"
 #include "Testbed/physics/CarBody.h"
 #include "Testbed/physics/CarPath.h"
 #include "Testbed/physics/FrameMotion.h"
@@ -443,14 +444,61 @@ TEST(WorldTrace, ALineReadsBackToTheSameState) {
     TraceTick tick;
     tick.timeNs = 8'333'333;
     tick.ballLocation = Vector{0.1f, -2.5e-7f, 92.75f};
-    tick.ballVelocity = {1.0f / 3.0f, 0, -650.0f};
-    tick.cars = {{"local", {1, 2, 17}, {10.5f, -3, 179.99f}, false, true}, {"a \"quoted\" car", {}, {}, true, false}};
+    tick.ballVelocity = {1.0f / 3.0f, -0.0f, -650.0f};  // a negative zero keeps its sign
+    tick.ballAngularVelocity = {0.1f, -5.5f, 1e-30f};
+    tick.cars = {{"local", {1, 2, 17}, {10.5f, -3, 179.99f}, false, true, {1410.1f, -0.2f, 0}, {0, 0, -5.5f}, 0.1f,
+                  {1, -0.3f, 1.0f / 3.0f, -1, 0.5f, true, false, true}},
+                 {"a \"quoted\" car", {}, {}, true, false, {}, {1e-7f, 2, 3}, 100, {0, 0, 0, 0, -0.0f, false, true, false}}};
     tick.hits = {{"local", {0.3f, 0.7f, 1e-3f}}};
     const std::string line = TraceLine(tick);
     ASSERT_EQ(line.back(), '\n');
     auto back = ParseTraceLine(line);
     ASSERT_TRUE(back) << back.refusal().why;
     EXPECT_EQ(TraceLine(*back), line);
+
+    // Playing the line sets every car's state as the line holds it, the driver's included.
+    World world;
+    world.SetState(GameState::OfflineGame);
+    ASSERT_FALSE(ApplyTick(world, *back));
+    const Actor* ball = world.Find(world.ball());
+    ASSERT_TRUE(ball);
+    EXPECT_EQ(JsonFloats({ball->angularVelocity.X, ball->angularVelocity.Y, ball->angularVelocity.Z}), "[0.1,-5.5,1e-30]");
+    for (const TraceCar& expected : tick.cars) {
+        const Actor* car = world.FindCar(expected.name);
+        ASSERT_TRUE(car) << expected.name;
+        const TraceCar played{car->name,     car->location,        car->rotation, car->hasFlip, car->wheelsOnGround,
+                              car->velocity, car->angularVelocity, car->boost,    car->controls};
+        TraceTick one;
+        one.cars = {played};
+        TraceTick want;
+        want.cars = {expected};
+        EXPECT_EQ(TraceLine(one), TraceLine(want)) << expected.name;
+    }
+}
+
+// Traces written before cars were driven have no velocities, spins, boost or controls: they
+// read as a car just placed has them.
+TEST(WorldTrace, ALineWithoutTheDriversFieldsReadsThemAsAPlacedCarHasThem) {
+    auto tick = ParseTraceLine(
+        R"({"time_ns":8333333,"ball":{"location":[0,0,92.75],"velocity":[0,0,-5]},)"
+        R"("cars":[{"name":"local","location":[-300,0,17],"rotation":[0,0,0],"has_flip":true,"wheels_on_ground":true}],)"
+        R"("hits":[]})");
+    ASSERT_TRUE(tick) << tick.refusal().why;
+    EXPECT_EQ(JsonFloats({tick->ballAngularVelocity.X, tick->ballAngularVelocity.Y, tick->ballAngularVelocity.Z}),
+              "[0,0,0]");
+    ASSERT_EQ(tick->cars.size(), 1u);
+    const TraceCar& car = tick->cars[0];
+    EXPECT_EQ(JsonFloats({car.velocity.X, car.velocity.Y, car.velocity.Z}), "[0,0,0]");
+    EXPECT_EQ(JsonFloats({car.angularVelocity.X, car.angularVelocity.Y, car.angularVelocity.Z}), "[0,0,0]");
+    EXPECT_EQ(car.boost, Actor::kBoostWhenPlaced);
+    EXPECT_TRUE(car.controls == CarControls{});
+
+    // A controls object that names only some inputs leaves the others released.
+    auto some = ParseTraceLine(
+        R"({"time_ns":0,"ball":null,"cars":[{"name":"local","location":[0,0,17],"rotation":[0,0,0],)"
+        R"("has_flip":true,"wheels_on_ground":true,"controls":{"steer":-1,"boost":true}}],"hits":[]})");
+    ASSERT_TRUE(some) << some.refusal().why;
+    EXPECT_TRUE(some->cars[0].controls == (CarControls{0, -1, 0, 0, 0, false, true, false}));
 }
 
 // A non-finite number is written as the draw log writes it, a JSON string naming it, so the
@@ -487,6 +535,18 @@ TEST(WorldTrace, BadLinesAreRefusedWithTheirLineNumber) {
          "not a finite 32-bit number"},
         {"a car without a flip", R"({"time_ns":200,"ball":null,"cars":[{"name":"local","location":[0,0,0],"rotation":[0,0,0],"wheels_on_ground":true}],"hits":[]})",
          "car: missing \"has_flip\""},
+        {"boost past 100", R"({"time_ns":200,"ball":null,"cars":[{"name":"local","location":[0,0,17],"rotation":[0,0,0],"has_flip":true,"wheels_on_ground":true,"boost":100.5}],"hits":[]})",
+         "car: \"boost\" is not a number from 0 to 100"},
+        {"a car too fast", R"({"time_ns":200,"ball":null,"cars":[{"name":"local","location":[0,0,17],"velocity":[2e5,0,0],"rotation":[0,0,0],"has_flip":true,"wheels_on_ground":true}],"hits":[]})",
+         "car: the velocity 2e+05 0 0 is faster than the world allows"},
+        {"a spin of two numbers", R"({"time_ns":200,"ball":{"location":[0,0,100],"velocity":[0,0,0],"angular_velocity":[1,2]},"cars":[],"hits":[]})",
+         "ball: \"angular_velocity\" is not a list of three numbers"},
+        {"controls that are no object", R"({"time_ns":200,"ball":null,"cars":[{"name":"local","location":[0,0,17],"rotation":[0,0,0],"has_flip":true,"wheels_on_ground":true,"controls":[1]}],"hits":[]})",
+         "car: \"controls\" is not an object"},
+        {"a throttle past 1", R"({"time_ns":200,"ball":null,"cars":[{"name":"local","location":[0,0,17],"rotation":[0,0,0],"has_flip":true,"wheels_on_ground":true,"controls":{"throttle":1.5}}],"hits":[]})",
+         "car: controls: \"throttle\" is not a number from -1 to 1"},
+        {"a button that is no switch", R"({"time_ns":200,"ball":null,"cars":[{"name":"local","location":[0,0,17],"rotation":[0,0,0],"has_flip":true,"wheels_on_ground":true,"controls":{"jump":1}}],"hits":[]})",
+         "car: controls: \"jump\" is not true or false"},
     };
     const std::string path = ::testing::TempDir() + "/bad-trace.jsonl";
     for (const auto& c : cases) {

@@ -36,7 +36,7 @@ TEST(ScriptParse, ListsEveryBadLineWithItsNumberAndReason) {
     for (const auto& e : bad) lines.push_back(e.line);
     EXPECT_EQ(lines, (std::vector<int>{3, 5, 6, 7, 9, 10}));
     // Usage texts come from the command table, the one place they are written.
-    EXPECT_EQ(bad[0].why, "usage: ball place X Y Z | ball velocity VX VY VZ | ball remove");
+    EXPECT_EQ(bad[0].why, "usage: ball place X Y Z | ball velocity VX VY VZ | ball remove | ball spin WX WY WZ");
     EXPECT_EQ(bad[0].why, "usage: " + language.Find("ball")->usage);
     EXPECT_EQ(bad[3].why, "'three' is not a number; usage: " + language.Find("hit")->usage);
     EXPECT_EQ(bad[4].why, "usage: " + language.Find("car")->usage);

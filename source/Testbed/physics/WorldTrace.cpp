@@ -30,6 +30,22 @@ namespace {
 std::string Triple(float a, float b, float c) { return JsonFloats({a, b, c}); }
 std::string Triple(Vector v) { return JsonFloats({v.X, v.Y, v.Z}); }
 std::string Name(const std::string& text) { return JsonString(text); }
+const char* Bool(bool value) { return value ? "true" : "false"; }
+
+std::string ControlsObject(const CarControls& c) {
+    std::string out = "{\"throttle\":";
+    AppendJsonFloat(out, c.throttle);
+    out += ",\"steer\":";
+    AppendJsonFloat(out, c.steer);
+    out += ",\"pitch\":";
+    AppendJsonFloat(out, c.pitch);
+    out += ",\"yaw\":";
+    AppendJsonFloat(out, c.yaw);
+    out += ",\"roll\":";
+    AppendJsonFloat(out, c.roll);
+    return out + ",\"jump\":" + Bool(c.jump) + ",\"boost\":" + Bool(c.boost) + ",\"handbrake\":" +
+           Bool(c.handbrake) + "}";
+}
 
 }  // namespace
 
@@ -39,9 +55,11 @@ TraceTick CaptureTick(const World& world, const TickReport& report) {
     if (const Actor* ball = world.Find(world.ball(), ActorKind::Ball)) {
         tick.ballLocation = ball->location;
         tick.ballVelocity = ball->velocity;
+        tick.ballAngularVelocity = ball->angularVelocity;
     }
     for (const auto& [address, car] : world.Cars())
-        tick.cars.push_back({car->name, car->location, car->rotation, car->hasFlip, car->wheelsOnGround});
+        tick.cars.push_back({car->name, car->location, car->rotation, car->hasFlip, car->wheelsOnGround,
+                             car->velocity, car->angularVelocity, car->boost, car->controls});
     for (const ContactHit& hit : report.hits) tick.hits.push_back({hit.car, hit.point});
     return tick;
 }
@@ -49,16 +67,18 @@ TraceTick CaptureTick(const World& world, const TickReport& report) {
 std::string TraceLine(const TraceTick& tick) {
     std::string line = "{\"time_ns\":" + std::to_string(tick.timeNs) + ",\"ball\":";
     line += tick.ballLocation ? "{\"location\":" + Triple(*tick.ballLocation) + ",\"velocity\":" +
-                                    Triple(tick.ballVelocity) + "}"
+                                    Triple(tick.ballVelocity) + ",\"angular_velocity\":" +
+                                    Triple(tick.ballAngularVelocity) + "}"
                               : std::string("null");
     line += ",\"cars\":[";
     for (size_t i = 0; i < tick.cars.size(); ++i) {
         const TraceCar& car = tick.cars[i];
         line += (i ? ",{" : "{") + std::string("\"name\":") + Name(car.name) + ",\"location\":" +
-                Triple(car.location) + ",\"rotation\":" +
+                Triple(car.location) + ",\"velocity\":" + Triple(car.velocity) + ",\"rotation\":" +
                 Triple(car.rotation.yaw, car.rotation.pitch, car.rotation.roll) +
-                ",\"has_flip\":" + (car.hasFlip ? "true" : "false") +
-                ",\"wheels_on_ground\":" + (car.wheelsOnGround ? "true" : "false") + "}";
+                ",\"angular_velocity\":" + Triple(car.angularVelocity) + ",\"has_flip\":" + Bool(car.hasFlip) +
+                ",\"wheels_on_ground\":" + Bool(car.wheelsOnGround) + ",\"boost\":" + FormatFloat(car.boost) +
+                ",\"controls\":" + ControlsObject(car.controls) + "}";
     }
     line += "],\"hits\":[";
     for (size_t i = 0; i < tick.hits.size(); ++i)
@@ -72,6 +92,76 @@ std::string TraceLine(const TraceTick& tick) {
 namespace {
 
 using Json = nlohmann::json;
+
+// Builds a line's JSON value as nlohmann's own parser does, but keeps the sign of "-0": that
+// parser reads it as the integer 0, so a negative zero the writer wrote (a float FloatText
+// writes as "-0") would read back as +0, another float.
+class LineBuilder final : public nlohmann::json_sax<Json> {
+public:
+    Json root;
+
+    bool null() override { return Add(nullptr); }
+    bool boolean(bool value) override { return Add(value); }
+    bool number_integer(number_integer_t value) override {
+        // Negative integers come here, positive ones to number_unsigned: a 0 here was "-0". The
+        // line's time is a count, where "-0" is 0 as it always was.
+        const bool time = open_.size() == 1 && open_.back()->is_object() && key_ == "time_ns";
+        return value == 0 && !time ? Add(-0.0) : Add(value);
+    }
+    bool number_unsigned(number_unsigned_t value) override { return Add(value); }
+    bool number_float(number_float_t value, const string_t&) override { return Add(value); }
+    bool string(string_t& value) override { return Add(std::move(value)); }
+    bool binary(binary_t& value) override { return Add(Json::binary(std::move(value))); }
+    bool start_object(std::size_t) override { return Open(Json::object()); }
+    bool key(string_t& name) override {
+        key_ = std::move(name);
+        return true;
+    }
+    bool end_object() override { return Close(); }
+    bool start_array(std::size_t) override { return Open(Json::array()); }
+    bool end_array() override { return Close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) override { return false; }
+
+private:
+    // Containers being filled, innermost last. An object's members sit in a map and an array's
+    // element is appended only once the element before it is closed, so the pointers stay good.
+    std::vector<Json*> open_;
+    std::string key_;
+
+    Json* Place(Json value) {
+        if (open_.empty()) {
+            root = std::move(value);
+            return &root;
+        }
+        Json& container = *open_.back();
+        if (container.is_array()) {
+            container.push_back(std::move(value));
+            return &container.back();
+        }
+        Json& member = container[key_];
+        member = std::move(value);
+        return &member;
+    }
+    bool Add(Json value) {
+        Place(std::move(value));
+        return true;
+    }
+    bool Open(Json container) {
+        open_.push_back(Place(std::move(container)));
+        return true;
+    }
+    bool Close() {
+        open_.pop_back();
+        return true;
+    }
+};
+
+// The line's JSON value; discarded when it is not JSON.
+Json ParseLine(std::string_view line) {
+    LineBuilder builder;
+    if (!Json::sax_parse(line, &builder)) return Json(Json::value_t::discarded);
+    return std::move(builder.root);
+}
 
 // Field readers: each says what is wrong with the field it was asked for.
 struct Reader {
@@ -139,6 +229,44 @@ struct Reader {
         out = value->get<std::string>();
         return true;
     }
+    // Fields that traces written before cars were driven lack: a missing one keeps `out` as it
+    // is (its default), a present one must be good.
+    bool OptionalVector(const Json& object, const char* key, Vector& out) {
+        return !object.contains(key) || VectorField(object, key, out);
+    }
+    bool OptionalBool(const Json& object, const char* key, bool& out) {
+        return !object.contains(key) || Bool(object, key, out);
+    }
+    // A number from `low` to `high`, when it is there.
+    bool OptionalInRange(const Json& object, const char* key, float low, float high, float& out) {
+        auto it = object.find(key);
+        if (it == object.end()) return true;
+        auto f = Float(*it, std::string("\"") + key + "\"");
+        if (!f) return false;
+        if (!(*f >= low && *f <= high)) {
+            error = std::string("\"") + key + "\" is not a number from " + FloatText(low) + " to " + FloatText(high);
+            return false;
+        }
+        out = *f;
+        return true;
+    }
+    bool Controls(const Json& object, CarControls& out) {
+        auto it = object.find("controls");
+        if (it == object.end()) return true;
+        if (!it->is_object()) {
+            error = "\"controls\" is not an object";
+            return false;
+        }
+        const Json& c = *it;
+        if (!OptionalInRange(c, "throttle", -1, 1, out.throttle) || !OptionalInRange(c, "steer", -1, 1, out.steer) ||
+            !OptionalInRange(c, "pitch", -1, 1, out.pitch) || !OptionalInRange(c, "yaw", -1, 1, out.yaw) ||
+            !OptionalInRange(c, "roll", -1, 1, out.roll) || !OptionalBool(c, "jump", out.jump) ||
+            !OptionalBool(c, "boost", out.boost) || !OptionalBool(c, "handbrake", out.handbrake)) {
+            error = "controls: " + error;
+            return false;
+        }
+        return true;
+    }
     const Json* List(const Json& object, const char* key) {
         const Json* value = Field(object, key);
         if (value && !value->is_array()) {
@@ -152,7 +280,7 @@ struct Reader {
 }  // namespace
 
 Checked<TraceTick> ParseTraceLine(std::string_view line) {
-    const Json json = Json::parse(line, nullptr, /*allow_exceptions=*/false);
+    const Json json = ParseLine(line);
     if (json.is_discarded()) return Refuse("trace", "not a JSON line");
     if (!json.is_object()) return Refuse("trace", "not a JSON object");
     Reader read;
@@ -168,7 +296,8 @@ Checked<TraceTick> ParseTraceLine(std::string_view line) {
     if (!ball->is_null()) {
         if (!ball->is_object()) return Refuse("trace", "\"ball\" is neither an object nor null");
         Vector location;
-        if (!read.VectorField(*ball, "location", location) || !read.VectorField(*ball, "velocity", tick.ballVelocity))
+        if (!read.VectorField(*ball, "location", location) || !read.VectorField(*ball, "velocity", tick.ballVelocity) ||
+            !read.OptionalVector(*ball, "angular_velocity", tick.ballAngularVelocity))
             return Refuse("trace", "ball: " + read.error);
         if (MaybeRefused outside = CheckPosition(location, {})) return Refuse("trace", "ball: " + outside->why);
         if (MaybeRefused fast = CheckVelocity(tick.ballVelocity, {})) return Refuse("trace", "ball: " + fast->why);
@@ -183,9 +312,13 @@ Checked<TraceTick> ParseTraceLine(std::string_view line) {
         float rotation[3];
         if (!read.Text(entry, "name", car.name) || !read.VectorField(entry, "location", car.location) ||
             !read.Triple(entry, "rotation", rotation) || !read.Bool(entry, "has_flip", car.hasFlip) ||
-            !read.Bool(entry, "wheels_on_ground", car.wheelsOnGround))
+            !read.Bool(entry, "wheels_on_ground", car.wheelsOnGround) ||
+            !read.OptionalVector(entry, "velocity", car.velocity) ||
+            !read.OptionalVector(entry, "angular_velocity", car.angularVelocity) ||
+            !read.OptionalInRange(entry, "boost", 0, 100, car.boost) || !read.Controls(entry, car.controls))
             return Refuse("trace", "car: " + read.error);
         if (MaybeRefused outside = CheckPosition(car.location, {})) return Refuse("trace", "car: " + outside->why);
+        if (MaybeRefused fast = CheckVelocity(car.velocity, {})) return Refuse("trace", "car: " + fast->why);
         car.rotation = {rotation[0], rotation[1], rotation[2]};
         tick.cars.push_back(std::move(car));
     }
@@ -244,7 +377,9 @@ Checked<TraceFile> ReadTrace(const std::string& path) {
 MaybeRefused ApplyTick(World& world, const TraceTick& tick) {
     if (tick.ballLocation) {
         if (MaybeRefused refused = world.PlaceBall(*tick.ballLocation)) return Refuse("world play", refused->why);
-        world.FindMutable(world.ball())->velocity = tick.ballVelocity;
+        Actor* ball = world.FindMutable(world.ball());
+        ball->velocity = tick.ballVelocity;
+        ball->angularVelocity = tick.ballAngularVelocity;
     } else {
         world.RemoveBall();
     }
@@ -257,6 +392,10 @@ MaybeRefused ApplyTick(World& world, const TraceTick& tick) {
         car->rotation = entry.rotation;
         car->hasFlip = entry.hasFlip;
         car->wheelsOnGround = entry.wheelsOnGround;
+        car->velocity = entry.velocity;
+        car->angularVelocity = entry.angularVelocity;
+        car->boost = entry.boost;
+        car->controls = entry.controls;
     }
     return std::nullopt;
 }

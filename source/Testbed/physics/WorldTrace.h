@@ -3,12 +3,21 @@
 //
 // One line per tick:
 //   {"time_ns":8333333,
-//    "ball":{"location":[X,Y,Z],"velocity":[X,Y,Z]},          (null when there is no ball)
-//    "cars":[{"name":"local","location":[X,Y,Z],"rotation":[YAW,PITCH,ROLL],
-//             "has_flip":true,"wheels_on_ground":false}, ...],
+//    "ball":{"location":[X,Y,Z],"velocity":[X,Y,Z],           (null when there is no ball)
+//            "angular_velocity":[X,Y,Z]},
+//    "cars":[{"name":"local","location":[X,Y,Z],"velocity":[X,Y,Z],
+//             "rotation":[YAW,PITCH,ROLL],"angular_velocity":[X,Y,Z],
+//             "has_flip":true,"wheels_on_ground":false,"boost":33.3,
+//             "controls":{"throttle":T,"steer":S,"pitch":P,"yaw":Y,"roll":R,
+//                         "jump":false,"boost":false,"handbrake":false}}, ...],
 //    "hits":[{"car":"local","contact":[X,Y,Z]}, ...]}
 // time_ns counts from the moment physics started (playback: from the moment it starts);
-// rotation is in degrees; floats are written so that they read back to the same 32-bit float.
+// rotation is in degrees, angular velocities in rad/s about the world's axes, boost 0..100,
+// the controls' axes -1..1; floats are written so that they read back to the same 32-bit float.
+//
+// Traces written before cars were driven lack the velocities, spins, boost and controls: a line
+// without one of them reads it as zero (boost: what a placed car gets), its buttons as released.
+// A field that is there must hold a good value, or the line is refused.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +40,10 @@ struct TraceCar {
     Orientation rotation{};
     bool hasFlip = true;
     bool wheelsOnGround = true;
+    Vector velocity{};
+    Vector angularVelocity{};
+    float boost = Actor::kBoostWhenPlaced;
+    CarControls controls{};
 };
 
 struct TraceHit {
@@ -42,6 +55,7 @@ struct TraceTick {
     int64_t timeNs = 0;
     std::optional<Vector> ballLocation;  // = no ball
     Vector ballVelocity{};
+    Vector ballAngularVelocity{};
     std::vector<TraceCar> cars;
     std::vector<TraceHit> hits;
 };
@@ -67,7 +81,8 @@ struct TraceFile {
 // goes backwards, refuses the file as "FILE:LINE: reason" (ParseTrace).
 Checked<TraceFile> ReadTrace(const std::string& path);
 
-// Sets the world to a tick's state: the ball and each named car (placed when missing).
+// Sets the world to a tick's state: the ball and each named car (placed when missing), with
+// their velocities, spins, boost and controls.
 MaybeRefused ApplyTick(World& world, const TraceTick& tick);
 
 // Writes a trace as the world ticks: each line goes out whole in one write; a failed

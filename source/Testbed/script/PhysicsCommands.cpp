@@ -1,11 +1,13 @@
-// Real-play commands: physics, paths, dodges and world traces.
+// Real-play commands: physics, controls, paths, dodges and world traces.
 //
+// A driven car holds what its last `controls` line set, tick after tick, until the next one.
 // A path spans lines: `path begin [CAR]`, then one `key` line per keyframe, then `path end`.
 // The keys are gathered while the script is parsed, so a bad key refuses its own line and
 // the whole path is handed to the car at once when `path end` runs.
 #include "PhysicsCommands.h"
 
 #include <memory>
+#include <set>
 
 #include "../base/Numbers.h"
 #include "../physics/CarPath.h"
@@ -55,7 +57,73 @@ Checked<ScriptAction> ParsePhysics(const Words& w) {
             return {};
         });
     }
+    if (w.size() == 3 && w[1] == "arena" && (w[2] == "floor" || w[2] == "box")) {
+        const Arena arena = w[2] == "floor" ? Arena::Floor : Arena::Box;
+        return Act([arena](Session& s) -> MaybeRefused {
+            s.dynamics().physics().SetArena(arena);
+            return {};
+        });
+    }
     return UsageRefusal();
+}
+
+// The inputs a `controls` line names: the axes take a number in -1..1, the buttons stand alone.
+struct AxisInput {
+    const char* word;
+    float CarControls::*field;
+};
+struct ButtonInput {
+    const char* word;
+    bool CarControls::*field;
+};
+constexpr AxisInput kAxes[] = {{"throttle", &CarControls::throttle}, {"steer", &CarControls::steer},
+                               {"pitch", &CarControls::pitch},       {"yaw", &CarControls::yaw},
+                               {"roll", &CarControls::roll}};
+constexpr ButtonInput kButtons[] = {
+    {"jump", &CarControls::jump}, {"boost", &CarControls::boost}, {"handbrake", &CarControls::handbrake}};
+
+// `controls [CAR] INPUTS...` or `controls [CAR] none`: the whole of what the driver holds, so an
+// input the line leaves out is released. The words are checked here; the car and the ticked
+// world when the line runs.
+Checked<ScriptAction> ParseControls(const Words& w) {
+    Words args(w.begin() + 1, w.end());
+    const std::string car =
+        TakeCarName(args, {"throttle", "steer", "pitch", "yaw", "roll", "jump", "boost", "handbrake", "none"});
+    CarControls controls;
+    if (!(args.size() == 1 && args[0] == "none")) {
+        std::set<std::string> named;
+        for (size_t i = 0; i < args.size(); ++i) {
+            const std::string& word = args[i];
+            const AxisInput* axis = nullptr;
+            const ButtonInput* button = nullptr;
+            for (const AxisInput& a : kAxes)
+                if (word == a.word) axis = &a;
+            for (const ButtonInput& b : kButtons)
+                if (word == b.word) button = &b;
+            if (word == "none") return UsageRefusal("'none' stands alone: it releases every input");
+            if (!axis && !button) return UsageRefusal("'" + word + "' is not an input");
+            if (!named.insert(word).second) return LineRefusal("'" + word + "' is named twice: each input at most once");
+            if (button) {
+                controls.*button->field = true;
+                continue;
+            }
+            if (i + 1 >= args.size()) return LineRefusal(word + " takes a number from -1 to 1");
+            const std::string& value = args[++i];
+            auto number = ParseFloat(value);
+            if (!number) return number.refusal();
+            if (!(*number >= -1.0f && *number <= 1.0f))
+                return LineRefusal(word + " takes a number from -1 to 1, not " + value);
+            controls.*axis->field = *number;
+        }
+    }
+    return Act([car, controls](Session& s) -> MaybeRefused {
+        if (!s.dynamics().physics().running())
+            return LineRefusal("controls drive cars in the ticked world: use 'physics on' first");
+        Actor* driven = s.host().world().FindCar(car);
+        if (!driven) return LineRefusal("there is no car named '" + car + "'");
+        driven->controls = controls;
+        return {};
+    });
 }
 
 Checked<ScriptAction> ParseDodge(const Words& w) {
@@ -163,11 +231,21 @@ MaybeRefused UnendedPath(PathParsing& parsing) {
 }  // namespace
 
 void AddPhysicsCommands(ScriptLanguage& language) {
-    language.Add({"physics", "physics on|off | physics ground floor|any",
+    language.Add({"physics", "physics on|off | physics ground floor|any | physics arena floor|box",
                   "the ticked world: ball and cars move in fixed 1/120 s ticks, cars' boxes hit the ball, "
                   "and the world sets each car's flip and wheels; 'ground' says which wheel contacts the "
-                  "host reports as wheels on the ground: the floor's only (the default), or the ball's too",
+                  "host reports as wheels on the ground: the floor's only (the default), or the ball's too; "
+                  "'arena' gives the world its surfaces from the next tick on: the open floor (the default), "
+                  "or the floor closed by four walls and a ceiling",
                   ParsePhysics});
+    language.Add({"controls",
+                  "controls [CAR] [throttle T] [steer S] [pitch P] [yaw Y] [roll R] [jump] [boost] [handbrake] | "
+                  "controls [CAR] none",
+                  "what the driver of the car (default: local) holds from this line on, until the car's next "
+                  "'controls' line: the axes from -1 to 1 (one not named is 0), the buttons named are held (the "
+                  "rest released); 'none', or no input at all, releases everything. Needs 'physics on'; a car on "
+                  "a path takes its controls once the path ends",
+                  ParseControls});
     language.Add({"dodge", "dodge [CAR]", "the car (default: local) dodges: in the air it spends its flip",
                   ParseDodge});
     language.Add({"world", "world record FILE | world record off | world play FILE",

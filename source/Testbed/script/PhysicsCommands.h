@@ -1,5 +1,5 @@
-// Real-play commands: physics on and off, car paths written over several lines, dodges,
-// and world traces (recording and playback).
+// Real-play commands: physics on and off and its arena, the drivers' controls, car paths
+// written over several lines, dodges, and world traces (recording and playback).
 #pragma once
 
 #include "Script.h"

@@ -47,6 +47,17 @@ Checked<ScriptAction> ParseBall(const Words& w) {
             return {};
         });
     }
+    if (w.size() == 5 && w[1] == "spin") {
+        auto spin = ParseVector(w, 2);
+        if (!spin) return spin.refusal();
+        return Act([spin = *spin](Session& s) -> MaybeRefused {
+            World& world = s.host().world();
+            Actor* ball = world.FindMutable(world.ball());
+            if (!ball) return LineRefusal("there is no ball to spin");
+            ball->angularVelocity = spin;
+            return {};
+        });
+    }
     if (w.size() == 2 && w[1] == "remove")
         return Act([](Session& s) -> MaybeRefused {
             s.host().world().RemoveBall();
@@ -62,21 +73,41 @@ Checked<ScriptAction> ParseCar(const Words& w) {
     const std::string name = TakeCarName(args, {"on", "off", "ground", "air"});
     auto missingCar = [name] { return LineRefusal("there is no car named '" + name + "'"); };
 
-    if ((verb == "place" || verb == "velocity") && args.size() == 3) {
+    if ((verb == "place" && (args.size() == 3 || args.size() == 6)) || (verb == "velocity" && args.size() == 3)) {
         const bool place = verb == "place";
         auto v = place ? ParsePosition(args, 0) : ParseVelocity(args, 0);
         if (!v) return v.refusal();
+        // An orientation in degrees, as a path's keys take it; without one the car keeps its own.
+        std::optional<Orientation> orientation;
+        if (args.size() == 6) {
+            auto angles = ParseVector(args, 3);
+            if (!angles) return angles.refusal();
+            orientation = Orientation{angles->X, angles->Y, angles->Z};
+        }
         return Act([=, v = *v](Session& s) -> MaybeRefused {
             World& world = s.host().world();
             if (world.state() == GameState::MainMenu)
                 return LineRefusal("cars need a game: use 'game offline' first");
             if (place) {
-                world.PlaceCar(name, v);
+                Actor& car = world.PlaceCar(name, v);
+                if (orientation) car.rotation = *orientation;
                 return {};
             }
             Actor* car = world.FindCar(name);
             if (!car) return missingCar();
             car->velocity = v;
+            return {};
+        });
+    }
+    if (verb == "boost" && args.size() == 1) {
+        auto amount = ParseFloat(args[0]);
+        if (!amount) return amount.refusal();
+        if (!(*amount >= 0.0f && *amount <= 100.0f))
+            return LineRefusal("a car's boost is an amount from 0 to 100, not " + args[0]);
+        return Act([=, amount = *amount](Session& s) -> MaybeRefused {
+            Actor* car = s.host().world().FindCar(name);
+            if (!car) return missingCar();
+            car->boost = amount;
             return {};
         });
     }
@@ -237,13 +268,16 @@ void AddWorldCommands(ScriptLanguage& language) {
                   "set the game state (a game brings a game event; the menu removes it, the ball and the cars), "
                   "or add/remove the game event alone",
                   ParseGame});
-    language.Add({"ball", "ball place X Y Z | ball velocity VX VY VZ | ball remove",
-                  "put the ball at a point (it needs a game event), give it a velocity (used with motion on), or remove it",
+    language.Add({"ball", "ball place X Y Z | ball velocity VX VY VZ | ball remove | ball spin WX WY WZ",
+                  "put the ball at a point (it needs a game event), give it a velocity (used with motion on), "
+                  "remove it, or set its spin (rad/s about the world's axes; the ticked world turns it)",
                   ParseBall});
     language.Add({"car",
-                  "car place [NAME] X Y Z | car velocity [NAME] VX VY VZ | car flip [NAME] on|off | "
-                  "car wheels [NAME] ground|air | car remove [NAME]",
-                  "place and change cars; NAME defaults to 'local', the player's car", ParseCar});
+                  "car place [NAME] X Y Z [YAW PITCH ROLL] | car velocity [NAME] VX VY VZ | car boost [NAME] AMOUNT | "
+                  "car flip [NAME] on|off | car wheels [NAME] ground|air | car remove [NAME]",
+                  "place and change cars; NAME defaults to 'local', the player's car; a placed car keeps its "
+                  "orientation unless the line gives one (degrees); a car's boost is from 0 to 100",
+                  ParseCar});
     language.Add({"hit", "hit X Y Z [from-ball] [by CAR] [ball ADDRESS] | hit null [by CAR]",
                   "the car (default: local) hits the ball at the contact point (from-ball: measured from the ball's centre): "
                   "fires the ball-hit event's post-hooks with the parameter block; 'ball ADDRESS' forges the block's "
