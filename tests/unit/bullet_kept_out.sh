@@ -105,11 +105,13 @@ for file in "${binaries[@]}"; do
   # static copy of Bullet's code, or a call into it, shows here.
   names=$( { nm -C "$file" 2>/dev/null || true; [[ "$file" == *.a ]] || nm -D -C "$file"; } |
           sed -E 's/^([0-9a-f]{8,16}| {8,16}) [A-Za-z?-] //' | sort -u)
+  bullets=$(grep -E -- "$symbol" <<<"$names" || true)
   if [[ -z "$names" ]]; then
     echo "FAIL: nm found no symbols in $file"
     failed=1
-  elif grep -E -- "$symbol" <<<"$names" | head -20 | grep .; then
-    echo "FAIL: $file holds or calls Bullet's code (the symbols above, the first 20)"
+  elif [[ -n "$bullets" ]]; then
+    head -n 20 <<<"$bullets"
+    echo "FAIL: $file holds or calls Bullet's code: $(wc -l <<<"$bullets") symbols, the first above"
     failed=1
   fi
 done
