@@ -25,14 +25,16 @@ constexpr float kCarRestHeight = 17.0f;  // a car's origin above the floor, stan
 constexpr Vector kBallServe{0, 0, 300};  // where the ball is brought back, over the cars
 constexpr float kBallOut = 2000.0f;      // the ball is brought back once this far from the centre
 constexpr float kCarOut = 3000.0f;       // a car is placed back once this far from the centre
+constexpr int64_t kStuck = 3 * kTickRate;  // or once this many ticks without a wheel on the ground
 
 std::string CarName(int c) { return c == 0 ? World::kLocalCarName : "car" + std::to_string(c); }
 
-float Distance2D(const Vector& v) { return std::hypot(v.X, v.Y); }
+// Whether a body is farther than `radius` from the centre, across the floor.
+bool FartherThan(const Vector& v, float radius) { return v.X * v.X + v.Y * v.Y > radius * radius; }
 float Speed(const Vector& v) { return std::sqrt(v.X * v.X + v.Y * v.Y + v.Z * v.Z); }
 
 void ServeBallIfOut(World& world, const Actor& ball) {
-    if (Distance2D(ball.location) > kBallOut) (void)world.PlaceBall(kBallServe);
+    if (FartherThan(ball.location, kBallOut)) (void)world.PlaceBall(kBallServe);
 }
 
 // `cars` cars, each on a ring of keys around the ball's resting place, rising and falling so
@@ -120,7 +122,8 @@ Actor& PlaceOnRing(World& world, int c, int count) {
 //    go round the ball's area and into it; it is decided 30 times a second, as a pad is read,
 //    and turns the nose in the air too (yaw);
 //  - a jump press every 2 s: held for 6 ticks, then released;
-//  - boost held for half a second every 4 s.
+//  - boost held for half a second every 4 s;
+//  - pitch and roll bring the car level (wheels down) when it is in the air.
 struct Driver {
     static constexpr int64_t kJumpEvery = 2 * kTickRate;
     static constexpr int64_t kJumpHeld = 6;
@@ -131,7 +134,8 @@ struct Driver {
     static constexpr int64_t kSteerEvery = 4;
     static constexpr double kWeavePeriod = 3.0 * kTickRate;
 
-    int64_t offset = 0;  // ticks this car is ahead on the schedule
+    int64_t offset = 0;     // ticks this car is ahead on the schedule
+    int64_t offGround = 0;  // ticks in a row without a wheel on the ground
 
     void Hold(Actor& car, const Vector& ball, int64_t tick) const {
         const int64_t t = tick + offset;
@@ -146,12 +150,18 @@ struct Driver {
             const double weave = 0.6 * std::sin(2 * kPi * double(t) / kWeavePeriod);
             controls.steer = float(std::clamp(off / 45.0 + weave, -1.0, 1.0));
             controls.yaw = controls.steer;
+            const bool inAir = !car.wheelsOnGround;
+            const double pitch = std::remainder(double(car.rotation.pitch), 360.0);
+            const double roll = std::remainder(double(car.rotation.roll), 360.0);
+            controls.pitch = inAir ? float(std::clamp(-pitch / 45.0, -1.0, 1.0)) : 0.0f;
+            controls.roll = inAir ? float(std::clamp(roll / 45.0, -1.0, 1.0)) : 0.0f;
         }
     }
 };
 
 // The ball and `cars` cars driven by their controls, starting on a ring around the ball and
-// placed back on it when they wander off.
+// placed back on it when they wander off, or when they have had no wheel on the ground for 3 s
+// (stuck on a roof or a side).
 void TicksWithDrivenCars(benchmark::State& state) {
     const int count = int(state.range(0));
     World world;
@@ -161,7 +171,7 @@ void TicksWithDrivenCars(benchmark::State& state) {
     std::vector<Driver> drivers;
     for (int c = 0; c < count; ++c) {
         cars.push_back(&PlaceOnRing(world, c, count));
-        drivers.push_back({c * Driver::kJumpEvery / count});
+        drivers.push_back({c * Driver::kJumpEvery / count, 0});
     }
     Actor& ball = *world.FindMutable(world.ball());
     PhysicsWorld physics;
@@ -177,8 +187,12 @@ void TicksWithDrivenCars(benchmark::State& state) {
         tally.Look(cars);
         ServeBallIfOut(world, ball);
         for (int c = 0; c < count; ++c) {
-            if (Distance2D(cars[size_t(c)]->location) <= kCarOut) continue;
+            const Actor& car = *cars[size_t(c)];
+            Driver& driver = drivers[size_t(c)];
+            driver.offGround = car.wheelsOnGround ? 0 : driver.offGround + 1;
+            if (!FartherThan(car.location, kCarOut) && driver.offGround <= kStuck) continue;
             PlaceOnRing(world, c, count);
+            driver.offGround = 0;
             ++tally.placedBack;
         }
     }
