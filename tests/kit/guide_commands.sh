@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the commands docs/writing-a-plugin.md gives for building the example plug-in from the
 # installed kit: the ```sh block after the marker line "<!-- kit test runs this -->", with the
-# guide's variables set for this build tree, and checks what they printed. First it checks
+# guide's variables set for this build tree, and checks what they printed, and that the
+# guide's run-time packages hold every library the installed kit needs. First it checks
 # that the example's files the guide shows are the files in examples/car-ball-line.
 # The guide's text is the test: a command changed there is a command run here.
 #   guide_commands.sh GUIDE BUILD_DIR SCRATCH_DIR   (run from the source folder)
@@ -72,4 +73,55 @@ if ! bash "$(dirname "$0")/library_search_path.sh" "$KIT" --expect bin/testbed -
   echo "FAILED: a program or library of the installed kit looks for libraries in the current folder" >&2
   exit 1
 fi
+
+# Every library that the installed programs and library need comes from a package that the
+# guide's run-time line lists (a sanitized tree's runtime aside: a kit handed to others is
+# built without it).
+packages=$(awk -v marker="<!-- the kit's run-time packages -->" '
+    index($0, marker) == 1 { armed = 1; next }
+    armed && /^```sh$/ { inside = 1; next }
+    inside && /^```$/ { exit }
+    inside { print }
+' "$guide" | sed -n 's/^apt-get install --no-install-recommends //p' | tr ' ' '\n' | grep . || true)
+if [ -z "$packages" ]; then
+  echo "FAILED: $guide gives no 'apt-get install --no-install-recommends' line of run-time packages" >&2
+  exit 1
+fi
+# The package that installed a library, by the path the system loader found it at or the file
+# that path leads to, with or without /usr in front (Debian's /lib is /usr/lib).
+owner() {
+  local real candidate
+  for real in "$1" "$(readlink -f "$1")"; do
+    for candidate in "$real" "${real#/usr}" "/usr${real#/usr}"; do
+      if dpkg-query -S "$candidate" >/dev/null 2>&1; then
+        dpkg-query -S "$candidate" | head -n 1 | cut -d: -f1
+        return 0
+      fi
+    done
+  done
+  return 1
+}
+unlisted=0
+for file in "$KIT/bin/testbed" "$KIT/bin/testbed-probe" "$KIT/lib/libTestbedHost.so"; do
+  found=$(ldd "$file")
+  for name in $(readelf -d -W "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
+    case "$name" in
+      libTestbedHost.so | libclang_rt.* | libasan.so* | libubsan.so* | libtsan.so*) continue ;;
+    esac
+    path=$(awk -v name="$name" '$1 == name && $2 == "=>" { print $3; exit }' <<<"$found")
+    if [ -z "$path" ] || [ "$path" = not ]; then
+      echo "FAILED: $file needs $name, which the system loader does not find" >&2
+      unlisted=1
+    elif ! package=$(owner "$path"); then
+      echo "FAILED: $file needs $name ($path), which no package installed" >&2
+      unlisted=1
+    elif ! grep -qxF -- "$package" <<<"$packages"; then
+      echo "FAILED: $file needs $name, from the package $package, which the guide's run-time line does not list" >&2
+      unlisted=1
+    else
+      echo "$(basename "$file") needs $name: $package"
+    fi
+  done
+done
+((unlisted == 0)) || exit 1
 echo "the guide's commands built and checked the example from the installed kit"
