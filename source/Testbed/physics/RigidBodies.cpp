@@ -53,10 +53,6 @@ bool CombineMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* a,
     return true;
 }
 
-// Bullet keeps contacts from a little apart (2% of a shape's size by default): the ball's must
-// reach past the contact skin.
-constexpr float kContactBreakingShare = 0.025f;
-
 }  // namespace
 
 struct RigidBodies::Engine {
@@ -78,7 +74,6 @@ struct RigidBodies::Engine {
 
     Engine() {
         gContactAddedCallback = &CombineMaterials;
-        gContactBreakingThreshold = kContactBreakingShare;
         world.setGravity(ToBulletUnits(Vector{0, 0, PhysicsWorld::kGravity}));
         const Vector half{CarHitbox::kLength / 2, CarHitbox::kWidth / 2, CarHitbox::kHeight / 2};
         for (float x : {-1.0f, 1.0f})
