@@ -14,21 +14,21 @@ constexpr Vector kHalf{CarHitbox::kLength / 2, CarHitbox::kWidth / 2, CarHitbox:
 CarBody::CarBody(Vector origin, Orientation rotation) : CarBody(origin, Quaternion::FromOrientation(rotation), 0) {}
 
 CarBody::CarBody(Vector origin, const Quaternion& turn, int)
-    : origin_(origin), turn_(turn), centre_(origin + turn_.Rotate(CarHitbox::kCentreOffset)) {}
+    : origin_(origin), turn_(turn), axes_(Axes::Of(turn)), centre_(origin + axes_.Rotate(CarHitbox::kCentreOffset)) {}
 
 void CarBody::Corners(Vector out[8]) const {
     int i = 0;
     for (float sx : {1.0f, -1.0f})
         for (float sy : {1.0f, -1.0f})
             for (float sz : {1.0f, -1.0f})
-                out[i++] = centre_ + turn_.Rotate({sx * kHalf.X, sy * kHalf.Y, sz * kHalf.Z});
+                out[i++] = centre_ + axes_.Rotate({sx * kHalf.X, sy * kHalf.Y, sz * kHalf.Z});
 }
 
 Vector CarBody::NearestPoint(Vector point) const {
-    const Vector local = turn_.Unrotate(point - centre_);
+    const Vector local = axes_.Unrotate(point - centre_);
     const Vector clamped{std::clamp(local.X, -kHalf.X, kHalf.X), std::clamp(local.Y, -kHalf.Y, kHalf.Y),
                          std::clamp(local.Z, -kHalf.Z, kHalf.Z)};
-    return centre_ + turn_.Rotate(clamped);
+    return centre_ + axes_.Rotate(clamped);
 }
 
 BoxContact CarBody::Against(Vector sphereCentre, float radius) const {
@@ -40,13 +40,13 @@ BoxContact CarBody::Against(Vector sphereCentre, float radius) const {
     contact.touching = true;
     contact.depth = radius - distance;
     // A centre inside the box has no nearest surface direction; push out through the roof.
-    contact.normal = distance > 1e-4f ? gap / distance : turn_.Rotate({0, 0, 1});
+    contact.normal = distance > 1e-4f ? gap / distance : axes_.z;
     return contact;
 }
 
 WheelRay CarBody::Ray(int wheel) const {
     const Wheel& w = kWheels[wheel];
-    return {origin_ + turn_.Rotate(w.connection), turn_.Rotate({0, 0, -1}), w.rayLength};
+    return {origin_ + axes_.Rotate(w.connection), axes_.z * -1.0f, w.rayLength};
 }
 
 bool RayTouchesFloor(const WheelRay& ray) {

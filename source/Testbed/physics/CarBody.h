@@ -32,7 +32,8 @@ public:
 
     Vector centre() const { return centre_; }
     const Quaternion& turn() const { return turn_; }
-    Vector forward() const { return turn_.Rotate({1, 0, 0}); }
+    const Axes& axes() const { return axes_; }
+    Vector forward() const { return axes_.x; }
     // The box's eight corners, nose first, in world coordinates.
     void Corners(Vector out[8]) const;
 
@@ -49,6 +50,7 @@ private:
     CarBody(Vector origin, const Quaternion& turn, int);
     Vector origin_;
     Quaternion turn_;
+    Axes axes_;
     Vector centre_;
 };
 

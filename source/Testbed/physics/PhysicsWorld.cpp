@@ -127,14 +127,17 @@ void PhysicsWorld::SyncBodies(World& world) {
     if (ball_ && (!ball || ballAddress_ != world.ball())) {
         bodies_->Remove(*ball_);
         ball_.reset();
+        for (CarSlot& slot : cars_) slot.wheelsFresh = false;
     }
     if (ball) {
         const Written now{ball->location, ball->velocity, ball->angularVelocity, ball->rotation};
         if (!ball_) {
             ball_ = bodies_->AddBall(StateOf(*ball));
             ballAddress_ = world.ball();
+            for (CarSlot& slot : cars_) slot.wheelsFresh = false;
         } else if (!(now == ballWritten_)) {
             bodies_->Place(*ball_, StateOf(*ball));
+            for (CarSlot& slot : cars_) slot.wheelsFresh = false;
         }
     }
 
@@ -154,20 +157,25 @@ void PhysicsWorld::SyncBodies(World& world) {
             }
             CarSlot slot;
             slot.address = address;
-            slot.body = bodies_->AddCar(StateOf(*car));
+            slot.state = StateOf(*car);
+            slot.body = bodies_->AddCar(slot.state);
             slot.written = {car->location, car->velocity, car->angularVelocity, car->rotation};
             slots.push_back(std::move(slot));
         }
         for (const CarSlot& gone : cars_)
             if (gone.address) bodies_->Remove(gone.body);
         cars_ = std::move(slots);
+        for (CarSlot& slot : cars_) slot.wheelsFresh = false;
     }
     for (CarSlot& slot : cars_) {
-        const Actor& car = *world.Find(slot.address);
+        slot.actor = world.FindMutable(slot.address);
+        const Actor& car = *slot.actor;
         const Written now{car.location, car.velocity, car.angularVelocity, car.rotation};
         if (!(now == slot.written)) {
-            bodies_->Place(slot.body, StateOf(car));
+            slot.state = StateOf(car);
+            bodies_->Place(slot.body, slot.state);
             slot.vehicle = {};
+            slot.wheelsFresh = false;
         }
     }
 }
@@ -215,35 +223,43 @@ TickReport PhysicsWorld::RunTick(World& world, int64_t tick) {
     SyncBodies(world);
     Actor* ball = world.FindMutable(world.ball());
 
-    // The cars' boxes as the tick begins (a car on a path already at its pose for the tick).
-    for (CarSlot& slot : cars_) MoveOnPath(slot, *world.FindMutable(slot.address), nowNs);
-    boxes_.resize(cars_.size());
-    for (size_t i = 0; i < cars_.size(); ++i) {
-        const Actor& car = *world.Find(cars_[i].address);
-        const CarBody body(car.location, car.rotation);
-        boxes_[i] = {body.centre(), body.turn()};
+    // The cars' bodies as the tick begins (a car on a path already at its pose for the tick).
+    for (CarSlot& slot : cars_) MoveOnPath(slot, *slot.actor, nowNs);
+    carBodies_.clear();
+    boxes_.clear();
+    for (CarSlot& slot : cars_) {
+        const Actor& car = *slot.actor;
+        if (slot.kinematic) {
+            carBodies_.emplace_back(car.location, car.rotation);
+        } else {
+            // The body as the last tick left it (or as the script put it since).
+            carBodies_.push_back(CarBody::Turned(slot.state.location, slot.state.turn));
+        }
+        boxes_.push_back({carBodies_.back().centre(), carBodies_.back().axes()});
     }
 
     // Driven cars: their rules set their velocities for the step.
     for (size_t i = 0; i < cars_.size(); ++i) {
         CarSlot& slot = cars_[i];
         if (slot.kinematic) continue;
-        Actor& car = *world.FindMutable(slot.address);
-        BodyState state = bodies_->State(slot.body);
-        const CarBody body = CarBody::Turned(state.location, state.turn);
-        const Surfaces surfaces{&planes_, ball ? &ball->location : nullptr, &boxes_, int(i)};
-        const WheelHits wheels = CastWheelRays(body, surfaces);
-        DriveCar(slot.vehicle, state, car, wheels, BodyAgainstArena(body, planes_), kTickSeconds);
-        bodies_->SetVelocity(slot.body, state.velocity, state.angularVelocity);
-        car.velocity = state.velocity;
+        Actor& car = *slot.actor;
+        const CarBody& body = carBodies_[i];
+        // What the wheels stand on: as the last tick left them, unless the car was moved since.
+        if (!slot.wheelsFresh) {
+            const Surfaces surfaces{&planes_, ball ? &ball->location : nullptr, &boxes_, int(i)};
+            slot.wheels = CastWheelRays(body, surfaces);
+        }
+        DriveCar(slot.vehicle, slot.state, body, car, slot.wheels, planes_, kTickSeconds);
+        bodies_->SetVelocity(slot.body, slot.state.velocity, slot.state.angularVelocity);
+        car.velocity = slot.state.velocity;
     }
 
     // The hits: a box within the skin of the ball, as the step begins.
     Vector extra{};
     for (size_t i = 0; i < cars_.size() && ball; ++i) {
         CarSlot& slot = cars_[i];
-        const Actor& car = *world.Find(slot.address);
-        const CarBody body(car.location, car.rotation);
+        const Actor& car = *slot.actor;
+        const CarBody& body = carBodies_[i];
         const BoxContact contact = body.Against(ball->location, World::kBallRadius);
         if (contact.touching) {
             // The extra impulse is worked out from the moment of contact, and added last.
@@ -257,11 +273,11 @@ TickReport PhysicsWorld::RunTick(World& world, int64_t tick) {
     }
 
     bodies_->Step();
-    WriteBack(world, ball, extra);
+    WriteBack(ball, extra);
     return report;
 }
 
-void PhysicsWorld::WriteBack(World& world, Actor* ball, const Vector& extra) {
+void PhysicsWorld::WriteBack(Actor* ball, const Vector& extra) {
     if (ball && ball_) {
         BodyState state = bodies_->State(*ball_);
         state.velocity = Clamped(state.velocity + extra, kMaxBallSpeed);
@@ -280,7 +296,7 @@ void PhysicsWorld::WriteBack(World& world, Actor* ball, const Vector& extra) {
     }
     for (size_t i = 0; i < cars_.size(); ++i) {
         CarSlot& slot = cars_[i];
-        Actor& car = *world.FindMutable(slot.address);
+        Actor& car = *slot.actor;
         if (slot.kinematic) {
             if (slot.leavesPath) {
                 bodies_->SetKinematic(slot.body, false);
@@ -288,9 +304,11 @@ void PhysicsWorld::WriteBack(World& world, Actor* ball, const Vector& extra) {
                 slot.leavesPath = false;
                 bodies_->SetVelocity(slot.body, slot.pathVelocity, {});
                 slot.vehicle = {};
+                slot.state = {car.location, Quaternion::FromOrientation(car.rotation), slot.pathVelocity, {}};
             }
         } else {
-            BodyState state = bodies_->State(slot.body);
+            BodyState& state = slot.state;
+            state = bodies_->State(slot.body);
             ClampCar(state);
             if (Finite(state)) {
                 bodies_->SetVelocity(slot.body, state.velocity, state.angularVelocity);
@@ -305,15 +323,23 @@ void PhysicsWorld::WriteBack(World& world, Actor* ball, const Vector& extra) {
         }
         car.velocity = Clamped(car.velocity, VehicleFigures::kMaxSpeed);
         slot.written = {car.location, car.velocity, car.angularVelocity, car.rotation};
+        slot.wheelsFresh = true;
+        carBodies_[i] = slot.kinematic ? CarBody(car.location, car.rotation) : CarBody::Turned(slot.state.location, slot.state.turn);
+        boxes_[i] = {carBodies_[i].centre(), carBodies_[i].axes()};
         KeepInside(car.location, car.velocity);
+    }
 
-        // What the wheels stand on once the tick is done: the host's wheels on the ground, and
-        // the flip back on three rays.
+    // What the wheels stand on once the tick is done: the host's wheels on the ground, and the
+    // flip back on three rays; a driven car's next tick starts from it.
+    for (size_t i = 0; i < cars_.size(); ++i) {
+        CarSlot& slot = cars_[i];
+        Actor& car = *slot.actor;
         const Surfaces surfaces{&planes_, ball ? &ball->location : nullptr, &boxes_, int(i)};
-        const WheelHits wheels = CastWheelRays(CarBody(car.location, car.rotation), surfaces);
-        const int ground = ground_ == GroundMeaning::Floor ? wheels.Count(SurfaceKind::Arena) : wheels.Touching();
+        slot.wheels = CastWheelRays(carBodies_[i], surfaces);
+        const int ground =
+            ground_ == GroundMeaning::Floor ? slot.wheels.Count(SurfaceKind::Arena) : slot.wheels.Touching();
         car.wheelsOnGround = ground > 0;
-        if (wheels.Touching() >= kWheelsForFlip) car.hasFlip = true;
+        if (slot.wheels.Touching() >= kWheelsForFlip) car.hasFlip = true;
     }
 }
 

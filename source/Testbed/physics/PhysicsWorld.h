@@ -27,6 +27,7 @@
 
 #include "../base/Refusal.h"
 #include "../host/World.h"
+#include "CarBody.h"
 #include "CarPath.h"
 #include "RigidBodies.h"
 #include "Surfaces.h"
@@ -133,6 +134,7 @@ private:
     };
     struct CarSlot {
         uintptr_t address = 0;
+        Actor* actor = nullptr;        // found once a tick
         RigidBodies::Handle body = 0;
         Written written;
         VehicleState vehicle;
@@ -141,6 +143,9 @@ private:
         int64_t lastExtraTick = -2;    // the tick its hit last added the extra impulse
         bool leavesPath = false;       // this tick is its path's last
         Vector pathVelocity{};
+        BodyState state;               // a driven car's body, as this tick has it
+        WheelHits wheels;              // what its wheels stood on as the last tick ended
+        bool wheelsFresh = false;      // and nothing has moved it, nor the ball, since
     };
     struct FollowedPath {
         CarPath path;
@@ -150,7 +155,7 @@ private:
 
     void SyncBodies(World& world);
     void MoveOnPath(CarSlot& slot, Actor& car, int64_t nowNs);
-    void WriteBack(World& world, Actor* ball, const Vector& extra);
+    void WriteBack(Actor* ball, const Vector& extra);
 
     GroundMeaning ground_ = GroundMeaning::Floor;
     Arena arena_ = Arena::Floor;
@@ -164,7 +169,8 @@ private:
     std::optional<RigidBodies::Handle> ball_;
     uintptr_t ballAddress_ = 0;
     Written ballWritten_;
-    std::vector<PlacedBox> boxes_;               // this tick's car boxes, in car order
+    std::vector<CarBody> carBodies_;             // the cars' bodies as this tick begins, in car order
+    std::vector<PlacedBox> boxes_;               // and their boxes, as wheels meet them
 };
 
 }  // namespace testbed

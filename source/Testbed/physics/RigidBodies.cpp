@@ -58,7 +58,10 @@ bool CombineMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* a,
 struct RigidBodies::Engine {
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
+    // Sweep and prune over the world's bounds (a million units each way, a little more); no
+    // tree for ray tests: the wheels cast their rays with our own geometry.
+    btAxisSweep3 broadphase{btVector3(-2.1e4f, -2.1e4f, -2.1e4f), btVector3(2.1e4f, 2.1e4f, 2.1e4f), 16384, nullptr,
+                            true};
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
 

@@ -11,6 +11,8 @@ namespace testbed {
 namespace {
 
 constexpr Vector kHalfBox{CarHitbox::kLength / 2, CarHitbox::kWidth / 2, CarHitbox::kHeight / 2};
+// The sphere around a car's box: a ray that stays outside it misses the box.
+const float kBoxReach = Length(kHalfBox);
 
 void Keep(RayHit& best, const RayHit& candidate) {
     if (candidate.touching() && (!best.touching() || candidate.distance < best.distance)) best = candidate;
@@ -45,8 +47,8 @@ RayHit AgainstSphere(const WheelRay& ray, Vector centre, float radius) {
 
 // The slab test in the box's own frame.
 RayHit AgainstBox(const WheelRay& ray, const PlacedBox& box, int index) {
-    const Vector from = box.turn.Unrotate(ray.from - box.centre);
-    const Vector direction = box.turn.Unrotate(ray.direction);
+    const Vector from = box.axes.Unrotate(ray.from - box.centre);
+    const Vector direction = box.axes.Unrotate(ray.direction);
     const float o[3] = {from.X, from.Y, from.Z};
     const float d[3] = {direction.X, direction.Y, direction.Z};
     const float h[3] = {kHalfBox.X, kHalfBox.Y, kHalfBox.Z};
@@ -76,7 +78,7 @@ RayHit AgainstBox(const WheelRay& ray, const PlacedBox& box, int index) {
     if (axis == 0) localNormal = {side, 0, 0};
     if (axis == 1) localNormal = {0, side, 0};
     if (axis == 2) localNormal = {0, 0, side};
-    RayHit hit{SurfaceKind::Car, enter, ray.from + ray.direction * enter, box.turn.Rotate(localNormal)};
+    RayHit hit{SurfaceKind::Car, enter, ray.from + ray.direction * enter, box.axes.Rotate(localNormal)};
     hit.car = index;
     return hit;
 }
@@ -99,10 +101,20 @@ RayHit CastRay(const WheelRay& ray, const Surfaces& surfaces) {
     RayHit best;
     if (surfaces.planes)
         for (const ArenaPlane& plane : *surfaces.planes) Keep(best, AgainstPlane(ray, plane));
-    if (surfaces.ball) Keep(best, AgainstSphere(ray, *surfaces.ball, World::kBallRadius));
-    if (surfaces.cars)
-        for (int i = 0; i < int(surfaces.cars->size()); ++i)
-            if (i != surfaces.self) Keep(best, AgainstBox(ray, (*surfaces.cars)[size_t(i)], i));
+    if (surfaces.ball) {
+        const Vector gap = *surfaces.ball - ray.from;
+        const float reach = ray.length + World::kBallRadius;
+        if (Dot(gap, gap) <= reach * reach) Keep(best, AgainstSphere(ray, *surfaces.ball, World::kBallRadius));
+    }
+    if (surfaces.cars) {
+        for (int i = 0; i < int(surfaces.cars->size()); ++i) {
+            const PlacedBox& box = (*surfaces.cars)[size_t(i)];
+            const Vector gap = box.centre - ray.from;
+            const float reach = ray.length + kBoxReach;
+            if (i == surfaces.self || Dot(gap, gap) > reach * reach) continue;
+            Keep(best, AgainstBox(ray, box, i));
+        }
+    }
     return best;
 }
 

@@ -33,7 +33,7 @@ std::vector<ArenaPlane> ArenaPlanes(Arena arena);
 // A car's box as another car's wheels meet it.
 struct PlacedBox {
     Vector centre{};
-    Quaternion turn{};
+    Axes axes{};
 };
 
 enum class SurfaceKind : uint8_t { None, Arena, Ball, Car };

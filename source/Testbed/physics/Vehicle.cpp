@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 #include <numbers>
+#include <optional>
 
 #include "CarHitbox.h"
 #include "PhysicsWorld.h"
@@ -45,15 +46,15 @@ float Sign(float v) { return v > 0.0f ? 1.0f : v < 0.0f ? -1.0f : 0.0f; }
 // The car's mass and inertia, and impulses on them.
 struct Body {
     BodyState& state;
+    Axes axes;
     Vector forward, right, up;
 
-    explicit Body(BodyState& s)
-        : state(s), forward(s.turn.Rotate({1, 0, 0})), right(s.turn.Rotate({0, 1, 0})), up(s.turn.Rotate({0, 0, 1})) {}
+    Body(BodyState& s, const Axes& turned) : state(s), axes(turned), forward(axes.x), right(axes.y), up(axes.z) {}
 
     Vector InverseInertia(Vector torque) const {
-        const Vector local = state.turn.Unrotate(torque);
+        const Vector local = axes.Unrotate(torque);
         const Vector& i = RigidBodies::Figures::kCarInertia;
-        return state.turn.Rotate({local.X / i.X, local.Y / i.Y, local.Z / i.Z});
+        return axes.Rotate({local.X / i.X, local.Y / i.Y, local.Z / i.Z});
     }
     Vector PointVelocity(Vector r) const { return state.velocity + Cross(state.angularVelocity, r); }
     void Impulse(Vector impulse, Vector r) {
@@ -67,7 +68,7 @@ struct Body {
     }
     // An angular acceleration given in the car's own axes (X nose, Y right, Z up).
     void Spin(Vector localAcceleration, float dt) {
-        state.angularVelocity = state.angularVelocity + state.turn.Rotate(localAcceleration) * dt;
+        state.angularVelocity = state.angularVelocity + axes.Rotate(localAcceleration) * dt;
     }
 };
 
@@ -135,11 +136,11 @@ void Tyres(Body& body, VehicleState& state, const WheelHits& wheels, float throt
     };
     Pending pending[8];
     int count = 0;
+    const float steerCos = std::cos(steerAngle), steerSin = std::sin(steerAngle);
     for (int i = 0; i < 4; ++i) {
         const RayHit& hit = wheels.wheel[i];
         if (!hit.touching()) continue;
-        const float angle = i < 2 ? steerAngle : 0.0f;
-        const Vector axle0 = body.right * std::cos(angle) - body.forward * std::sin(angle);
+        const Vector axle0 = i < 2 ? body.right * steerCos - body.forward * steerSin : body.right;
         const Vector axle = Normalized(axle0 - hit.normal * Dot(axle0, hit.normal));
         const Vector along = Normalized(Cross(axle, hit.normal));
         Vector r = hit.point - body.state.location;
@@ -200,7 +201,7 @@ void Flip(Body& body, VehicleState& state, const CarControls& c, float dt) {
 }
 
 void AirControl(Body& body, const VehicleState& state, const CarControls& c, float dt) {
-    const Vector spin = body.state.turn.Unrotate(body.state.angularVelocity);
+    const Vector spin = body.axes.Unrotate(body.state.angularVelocity);
     // During a flip and a moment after it the pitch input counts for nothing (so its damping is whole).
     const bool pitchLocked = state.flipping || state.sinceFlipEnded < F::kFlipPitchLockSeconds;
     const float input = pitchLocked ? 0.0f : c.pitch;
@@ -213,17 +214,24 @@ void AirControl(Body& body, const VehicleState& state, const CarControls& c, flo
 }  // namespace
 
 BodyTouch BodyAgainstArena(const CarBody& body, const std::vector<ArenaPlane>& planes) {
+    // No corner of the box reaches farther from its centre than half its diagonal.
+    static const float reach =
+        Length({CarHitbox::kLength / 2, CarHitbox::kWidth / 2, CarHitbox::kHeight / 2}) + CarHitbox::kContactSkin;
     Vector corners[8];
-    body.Corners(corners);
-    for (const ArenaPlane& plane : planes)
+    bool cornersFound = false;
+    for (const ArenaPlane& plane : planes) {
+        if (Dot(plane.normal, body.centre()) - plane.offset > reach) continue;
+        if (!cornersFound) body.Corners(corners), cornersFound = true;
         for (const Vector& corner : corners)
             if (Dot(plane.normal, corner) - plane.offset <= CarHitbox::kContactSkin) return {true, plane.normal};
+    }
     return {};
 }
 
-void DriveCar(VehicleState& state, BodyState& state0, Actor& car, const WheelHits& wheels, const BodyTouch& touch,
-              float dt) {
-    Body body(state0);
+void DriveCar(VehicleState& state, BodyState& state0, const CarBody& carBody, Actor& car, const WheelHits& wheels,
+              const std::vector<ArenaPlane>& arena, float dt) {
+    const Axes& axes = carBody.axes();
+    Body body(state0, axes);
     const CarControls& c = car.controls;
     const int down = wheels.Touching();
     // The speed the tyres feel: along the nose as it lies on the surface under the wheels.
@@ -253,8 +261,14 @@ void DriveCar(VehicleState& state, BodyState& state0, Actor& car, const WheelHit
     }
 
     // Self-righting: throttle on a few wheels, or with the body on the arena.
-    if (throttle != 0.0f && ((down > 0 && down < 4) || (down == 0 && touch.onArena))) {
-        const Vector normal = down > 0 ? ground : touch.normal;
+    // Whether the body lies on the arena: asked only when a rule needs it.
+    std::optional<BodyTouch> lying;
+    auto touch = [&]() -> const BodyTouch& {
+        if (!lying) lying = BodyAgainstArena(carBody, arena);
+        return *lying;
+    };
+    if (throttle != 0.0f && ((down > 0 && down < 4) || (down == 0 && touch().onArena))) {
+        const Vector normal = down > 0 ? ground : touch().normal;
         body.state.velocity = body.state.velocity - normal * (100.0f * dt);
         const Vector axis = Cross(body.up, normal);
         if (Length(axis) > 1e-3f) body.state.angularVelocity = body.state.angularVelocity + Normalized(axis) * (80.0f * dt);
@@ -276,7 +290,7 @@ void DriveCar(VehicleState& state, BodyState& state0, Actor& car, const WheelHit
         state.jumpSeconds = 0.0f;
         body.state.velocity = body.state.velocity + body.up * F::kJumpImpulse;
     } else if (jumpPress && !onGround && !state.jumping && std::fabs(RollRadians(body.state.turn)) > 2.8f &&
-               touch.onArena) {
+               touch().onArena) {
         // Upside down on the arena: a push off it and a turn back onto the wheels.
         const float roll = RollRadians(body.state.turn);
         body.state.velocity = body.state.velocity - body.up * 200.0f;

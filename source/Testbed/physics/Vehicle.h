@@ -72,9 +72,10 @@ struct BodyTouch {
 };
 BodyTouch BodyAgainstArena(const CarBody& body, const std::vector<ArenaPlane>& planes);
 
-// One tick of the car's rules: changes `body`'s velocities, the car's boost and flip.
-void DriveCar(VehicleState& state, BodyState& body, Actor& car, const WheelHits& wheels, const BodyTouch& touch,
-              float dt);
+// One tick of the car's rules: changes `body`'s velocities, the car's boost and flip. `carBody`
+// is the body's box and wheels where it stands, `arena` the planes its body may lie on.
+void DriveCar(VehicleState& state, BodyState& body, const CarBody& carBody, Actor& car, const WheelHits& wheels,
+              const std::vector<ArenaPlane>& arena, float dt);
 
 // After the rigid-body step: the car's speed and spin limits.
 void ClampCar(BodyState& body);
