@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Testbed/physics/PhysicsWorld.h"
@@ -202,6 +203,51 @@ TEST(DrivenCars, AKeyedCarPushesADrivenCarAsideAndKeepsToItsPath) {
     EXPECT_GT(driven.location.X - keyed.location.X, 100.0f) << "and stays ahead of the keyed car's box";
     EXPECT_FALSE(physics.OnPath("driven"));
     EXPECT_TRUE(physics.OnPath("keyed"));
+}
+
+// Four driven cars and the ball for 3000 ticks, the cars steering, jumping and boosting into
+// each other and the ball; the whole world at the end, bit for bit.
+std::vector<float> FourCarWorld() {
+    World world;
+    world.SetState(GameState::OfflineGame);
+    (void)world.PlaceBall({0, 0, 300});
+    PhysicsWorld physics;
+    physics.SetArena(Arena::Box);
+    physics.Start(0);
+    for (int c = 0; c < 4; ++c) {
+        Actor& car = world.PlaceCar("car" + std::to_string(c), {c % 2 ? 600.0f : -600.0f, c < 2 ? 300.0f : -300.0f, 17});
+        car.rotation = {c % 2 ? 180.0f : 0.0f, 0, 0};
+        car.boost = 100;
+    }
+    for (int k = 1; k <= 3000; ++k) {
+        int c = 0;
+        for (const auto& [address, constCar] : world.Cars()) {
+            Actor& car = *world.FindMutable(address);
+            car.controls = {.throttle = 1, .steer = std::sin(float(k + 40 * c) / 90.0f), .roll = (k / 50 + c) % 3 - 1.0f,
+                            .jump = (k + 60 * c) % 240 < 20, .boost = (k + 30 * c) % 300 < 60};
+            ++c;
+        }
+        physics.AdvanceTo(world, PhysicsWorld::TickTimeNs(k), {});
+    }
+    std::vector<float> state;
+    for (const Actor* actor : {world.Find(world.ball())}) {
+        for (float f : {actor->location.X, actor->location.Y, actor->location.Z, actor->velocity.X, actor->velocity.Y,
+                        actor->velocity.Z})
+            state.push_back(f);
+    }
+    for (const auto& [address, car] : world.Cars())
+        for (float f : {car->location.X, car->location.Y, car->location.Z, car->rotation.yaw, car->rotation.pitch,
+                        car->rotation.roll, car->velocity.X, car->angularVelocity.Z, car->boost})
+            state.push_back(f);
+    return state;
+}
+
+TEST(DrivenCars, TheSameDrivingGivesTheSameWorldEveryTime) {
+    const std::vector<float> first = FourCarWorld();
+    const std::vector<float> second = FourCarWorld();
+    ASSERT_EQ(first.size(), 6u + 4u * 9u);
+    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i], second[i]) << "value " << i;
+    for (float f : first) EXPECT_TRUE(std::isfinite(f));
 }
 
 TEST(Arena, TheBoxsWallsAndCeilingSendTheBallBackAndTheOpenFloorHasNone) {
