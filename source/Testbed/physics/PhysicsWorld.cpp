@@ -148,8 +148,10 @@ void PhysicsWorld::SyncBodies(World& world) {
     if (!same) {
         std::vector<CarSlot> slots;
         slots.reserve(cars.size());
-        for (const auto& [address, car] : cars) {
-            auto kept = std::find_if(cars_.begin(), cars_.end(), [&](const CarSlot& s) { return s.address == address; });
+        for (const auto& entry : cars) {
+            const uintptr_t address = entry.first;
+            const Actor* car = entry.second;
+            auto kept = std::find_if(cars_.begin(), cars_.end(), [address](const CarSlot& s) { return s.address == address; });
             if (kept != cars_.end()) {
                 slots.push_back(std::move(*kept));
                 kept->address = 0;
