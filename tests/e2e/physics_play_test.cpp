@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "FileText.h"
 #include "Testbed.h"
 #include "Testbed/script/DrawLog.h"
 
@@ -319,5 +320,43 @@ TEST_F(Testbed, DriversLinesLandOnTheActorsAsGiven) {
     EXPECT_TRUE(spin.X == 1.0f && spin.Y == -2.5f && spin.Z == 6.0f);
 }
 
+// The default scenario, the README's first run, tells its story in five crosses, each from the
+// world's own contacts and wheels: the roof's lift and a second lift (green), the flip given
+// back by the wheels on the ball (yellow), the wheels' face (green), the nose on the ball's side
+// (red). A change in the physics that loses a part of the story shows here, not only in the
+// pictures.
+TEST_F(Testbed, TheDefaultScenarioShowsItsFiveTouchesInOrder) {
+    const std::string text = ReadFileText(std::string(SCENARIO_DIR) + "/default.script");
+    const size_t page = text.find("\npage open");
+    ASSERT_NE(page, std::string::npos);
+
+    // A marker keeps its offset from the ball's centre while it lasts: a new offset is a new marker.
+    struct Marker {
+        Vector offset;
+        std::string color;
+    };
+    std::vector<Marker> markers;
+    session->AddFrameObserver([&](testbed::Session& s) {
+        const testbed::Actor* ball = s.host().world().Find(s.host().world().ball());
+        if (!ball) return;
+        for (const Cross& cross : Crosses(s.host().journal().entries())) {
+            const Vector offset = cross.world - ball->location;
+            bool known = false;
+            for (const Marker& m : markers) known = known || Distance(m.offset, offset) < 0.01f;
+            if (known) continue;
+            const std::string color = SameColor(cross.color, kDefaultCorrect)     ? "correct"
+                                      : SameColor(cross.color, kDefaultIncorrect) ? "incorrect"
+                                      : SameColor(cross.color, kDefaultReset)     ? "reset"
+                                                                                  : "other";
+            markers.push_back({offset, color});
+        }
+    });
+    Run(text.substr(0, page + 1));
+
+    std::vector<std::string> colors;
+    for (const Marker& m : markers) colors.push_back(m.color);
+    EXPECT_EQ(colors, (std::vector<std::string>{"correct", "correct", "reset", "correct", "incorrect"}));
+    EXPECT_EQ(session->hitsFired(), 4) << "four of them are hits; the reset is the plug-in's own";
+}
 }  // namespace
 }  // namespace e2e
