@@ -66,85 +66,114 @@ struct DrivenRun {
     }
 };
 
-void ExpectTick(std::optional<int> actual, int expected, const char* what) {
-    ASSERT_TRUE(actual) << what << ": never";
-    EXPECT_NEAR(*actual, expected, 1) << what;
-}
+// A figure of a run: what to read off it, what the game's physics gives, and how near it must be.
+struct Figure {
+    const char* what;
+    std::function<float(const DrivenRun&)> read;
+    float expected;
+    float tolerance;
+};
 
-TEST(DrivingLikeTheGame, ThrottleFromRestReachesTheGamesSpeedsAndItsTopSpeed) {
-    DrivenRun run;
-    run.Drive(360, [](int) { return CarControls{.throttle = 1}; });
-    EXPECT_NEAR(run.ticks[60].velocity.X, 623.6f, kSpeed);
-    EXPECT_NEAR(run.ticks[120].velocity.X, 1002.1f, kSpeed);
-    EXPECT_NEAR(run.ticks[240].velocity.X, 1360.4f, kSpeed);
-    float fastest = 0.0f;
-    for (const Seen& s : run.ticks) fastest = std::max(fastest, Length(s.velocity));
-    EXPECT_LE(fastest, 1410.1f) << "the engine gives nothing past 1410";
-    for (int k = 319; k <= 360; ++k) EXPECT_GE(Length(run.ticks[size_t(k)].velocity), 1409.9f) << "at top speed, tick " << k;
-    EXPECT_NEAR(run.ticks[360].location.Z, 17.032f, 0.01f) << "still on its wheels";
+// The tick on which `seen` first holds from `from` on, or -1.
+float FirstTick(const DrivenRun& run, const std::function<bool(const Seen&)>& seen, int from = 1) {
+    const std::optional<int> tick = run.First(seen, from);
+    return tick ? float(*tick) : -1.0f;
 }
-
-TEST(DrivingLikeTheGame, BoostAddsItsPushUpToTheCarsSpeedLimitAndRunsOut) {
-    DrivenRun run(100.0f);
-    run.Drive(360, [](int) { return CarControls{.throttle = 1, .boost = true}; });
-    EXPECT_NEAR(run.ticks[120].velocity.X, 1617.4f, kSpeed);
-    ExpectTick(run.First([](const Seen& s) { return s.velocity.X >= 2299.99f; }), 204, "at 2300");
-    for (const Seen& s : run.ticks) EXPECT_LE(Length(s.velocity), 2300.01f);
-    ExpectTick(run.First([](const Seen& s) { return s.boost <= 0.0f; }), 359, "boost empty");
+float TopSpeedFrom(const DrivenRun& run, int from) {
+    float top = 0.0f;
+    for (size_t k = size_t(from); k < run.ticks.size(); ++k) top = std::max(top, Length(run.ticks[k].velocity));
+    return top;
 }
-
-TEST(DrivingLikeTheGame, AJumpHeldItsLongestRisesToTheGamesApexAndLands) {
-    DrivenRun run;
-    run.Drive(300, [](int k) { return CarControls{.jump = k <= 24}; });
-    ExpectTick(run.First([](const Seen& s) { return !s.onGround; }), 5, "off the ground");
+float LowestSpeedFrom(const DrivenRun& run, int from) {
+    float low = 1e9f;
+    for (size_t k = size_t(from); k < run.ticks.size(); ++k) low = std::min(low, Length(run.ticks[k].velocity));
+    return low;
+}
+int Apex(const DrivenRun& run) {
     int apex = 0;
     for (int k = 1; k < int(run.ticks.size()); ++k)
         if (run.ticks[size_t(k)].location.Z > run.ticks[size_t(apex)].location.Z) apex = k;
-    EXPECT_NEAR(run.ticks[size_t(apex)].location.Z, 231.80f, 1.0f);
-    EXPECT_NEAR(apex, 104, 1);
-    const std::optional<int> landed = run.First([](const Seen& s) { return s.onGround; }, 10);
-    ExpectTick(landed, 199, "landing");
-    EXPECT_NEAR(run.ticks[size_t(*landed)].velocity.Z, -514.0f, kSpeed);
+    return apex;
 }
+int Landing(const DrivenRun& run, int from) { return int(FirstTick(run, [](const Seen& s) { return s.onGround; }, from)); }
+int Touch(const DrivenRun& run) { return int(FirstTick(run, [](const Seen& s) { return s.hit; })); }
+bool Dodging(int k) { return k >= 30 && k < 36; }
 
-TEST(DrivingLikeTheGame, AForwardDodgeAddsItsSpeedFlipsTheCarOnceAndItLandsLevel) {
-    DrivenRun run;
-    const auto dodging = [](int k) { return k >= 30 && k < 36; };
-    run.Drive(300, [&](int k) {
-        return CarControls{.pitch = dodging(k) ? -1.0f : 0.0f, .jump = k <= 24 || dodging(k)};
-    });
-    EXPECT_NEAR(Horizontal(run.ticks[29].velocity), 2.3f, 1.0f) << "the jump's own drift";
-    EXPECT_NEAR(Horizontal(run.ticks[30].velocity), 502.3f, kSpeed);
-    bool overTheTop = false;
-    for (int k = 30; k < 180; ++k) overTheTop |= std::fabs(run.ticks[size_t(k)].rotation.roll) > 170.0f;
-    EXPECT_TRUE(overTheTop) << "the nose went over: one forward flip";
-    const std::optional<int> landed = run.First([](const Seen& s) { return s.onGround; }, 31);
-    ExpectTick(landed, 181, "landing");
-    EXPECT_LT(std::fabs(run.ticks[size_t(*landed)].rotation.pitch), 6.0f) << "nose and tail land together";
-    EXPECT_NEAR(Horizontal(run.ticks[181].velocity), 496.0f, kSpeed);
-    EXPECT_NEAR(run.ticks[300].rotation.pitch, -0.55f, 0.1f) << "settled on its wheels again";
-}
+struct Scenario {
+    const char* name;
+    float boost;
+    std::optional<Vector> ball;
+    int ticks;
+    std::function<CarControls(int tick)> controls;
+    std::vector<Figure> figures;
+};
 
-TEST(DrivingLikeTheGame, DrivingIntoARestingBallSendsItOffAsTheGameDoes) {
-    DrivenRun run(Actor::kBoostWhenPlaced, Vector{0.163f + 1000.0f, 0, World::kBallRadius});
-    run.Drive(300, [](int) { return CarControls{.throttle = 1}; });
-    const std::optional<int> touch = run.First([](const Seen& s) { return s.hit; });
-    ExpectTick(touch, 149, "first touch");
-    EXPECT_NEAR(run.ticks[size_t(*touch) - 1].velocity.X, 1125.3f, kSpeed) << "the car's speed as it meets the ball";
-    const Vector ball = run.ticks[size_t(*touch)].ball;
-    const Vector reference{1505.9f, 0, 456.8f};
-    EXPECT_LE(Length(ball - reference), 0.05f * Length(reference)) << ball.X << " " << ball.Y << " " << ball.Z;
-    EXPECT_NEAR(run.ticks[size_t(*touch)].velocity.X, 989.9f, kSpeed) << "the car yields by its mass";
-    EXPECT_EQ(run.First([](const Seen& s) { return s.hit; }, *touch + 1), std::nullopt) << "one touch";
-}
+// The game's own physics driven with the same controls from the same state. Speeds within
+// 3 u/s (a car 3 u/s off for 2 s is 6 units away), event ticks within one, heights within a
+// unit, the ball's velocity after a touch within 5 % of the game's.
+const Scenario kScenarios[] = {
+    {"throttle 1 from rest", Actor::kBoostWhenPlaced, {}, 360, [](int) { return CarControls{.throttle = 1}; },
+     {{"speed at 0.5 s", [](const DrivenRun& r) { return r.ticks[60].velocity.X; }, 623.6f, kSpeed},
+      {"speed at 1 s", [](const DrivenRun& r) { return r.ticks[120].velocity.X; }, 1002.1f, kSpeed},
+      {"speed at 2 s", [](const DrivenRun& r) { return r.ticks[240].velocity.X; }, 1360.4f, kSpeed},
+      {"top speed", [](const DrivenRun& r) { return TopSpeedFrom(r, 1); }, 1410.06f, 0.1f},
+      {"still at top speed from tick 319", [](const DrivenRun& r) { return LowestSpeedFrom(r, 319); }, 1410.0f, 0.1f},
+      {"on its wheels", [](const DrivenRun& r) { return r.ticks[360].location.Z; }, 17.032f, 0.01f}}},
+    {"throttle 1 + boost, boost 100", 100.0f, {}, 360,
+     [](int) { return CarControls{.throttle = 1, .boost = true}; },
+     {{"speed at 1 s", [](const DrivenRun& r) { return r.ticks[120].velocity.X; }, 1617.4f, kSpeed},
+      {"tick at 2300", [](const DrivenRun& r) { return FirstTick(r, [](const Seen& s) { return s.velocity.X >= 2299.99f; }); },
+       204, 1},
+      {"never past 2300", [](const DrivenRun& r) { return TopSpeedFrom(r, 1); }, 2300.0f, 0.01f},
+      {"tick the boost is empty", [](const DrivenRun& r) { return FirstTick(r, [](const Seen& s) { return s.boost <= 0.0f; }); },
+       359, 1}}},
+    {"jump held 0.2 s", Actor::kBoostWhenPlaced, {}, 300, [](int k) { return CarControls{.jump = k <= 24}; },
+     {{"tick off the ground", [](const DrivenRun& r) { return FirstTick(r, [](const Seen& s) { return !s.onGround; }); }, 5, 1},
+      {"apex", [](const DrivenRun& r) { return r.ticks[size_t(Apex(r))].location.Z; }, 231.80f, 1.0f},
+      {"apex tick", [](const DrivenRun& r) { return float(Apex(r)); }, 104, 1},
+      {"landing tick", [](const DrivenRun& r) { return float(Landing(r, 10)); }, 199, 1},
+      {"falling speed at landing", [](const DrivenRun& r) { return r.ticks[size_t(Landing(r, 10))].velocity.Z; }, -514.0f, kSpeed}}},
+    {"jump held 0.2 s, then jump + pitch -1 from tick 30 for 6 ticks", Actor::kBoostWhenPlaced, {}, 300,
+     [](int k) { return CarControls{.pitch = Dodging(k) ? -1.0f : 0.0f, .jump = k <= 24 || Dodging(k)}; },
+     {{"speed before the dodge", [](const DrivenRun& r) { return Horizontal(r.ticks[29].velocity); }, 2.3f, 1.0f},
+      {"speed on the dodge's tick", [](const DrivenRun& r) { return Horizontal(r.ticks[30].velocity); }, 502.3f, kSpeed},
+      {"upside down on the way: one forward flip",
+       [](const DrivenRun& r) {
+           float most = 0.0f;
+           for (int k = 30; k < 180; ++k) most = std::max(most, std::fabs(r.ticks[size_t(k)].rotation.roll));
+           return most;
+       },
+       180.0f, 10.0f},
+      {"landing tick", [](const DrivenRun& r) { return float(Landing(r, 31)); }, 181, 1},
+      {"pitch at landing: level", [](const DrivenRun& r) { return r.ticks[size_t(Landing(r, 31))].rotation.pitch; }, 0.0f, 6.0f},
+      {"speed at the game's landing", [](const DrivenRun& r) { return Horizontal(r.ticks[181].velocity); }, 496.0f, kSpeed},
+      {"settled again", [](const DrivenRun& r) { return r.ticks[300].rotation.pitch; }, -0.549f, 0.05f}}},
+    {"throttle 1, a resting ball 1000 ahead", Actor::kBoostWhenPlaced, Vector{0.163f + 1000.0f, 0, World::kBallRadius}, 300,
+     [](int) { return CarControls{.throttle = 1}; },
+     {{"first touch tick", [](const DrivenRun& r) { return float(Touch(r)); }, 149, 1},
+      {"car speed meeting the ball", [](const DrivenRun& r) { return r.ticks[size_t(Touch(r) - 1)].velocity.X; }, 1125.3f, kSpeed},
+      {"ball velocity off the game's (1505.9, 0, 456.8)",
+       [](const DrivenRun& r) { return Length(r.ticks[size_t(Touch(r))].ball - Vector{1505.9f, 0, 456.8f}); }, 0.0f,
+       0.05f * Length({1505.9f, 0, 456.8f})},
+      {"car speed after the touch", [](const DrivenRun& r) { return r.ticks[size_t(Touch(r))].velocity.X; }, 989.9f, kSpeed},
+      {"touches: one", [](const DrivenRun& r) { return FirstTick(r, [](const Seen& s) { return s.hit; }, Touch(r) + 1); }, -1, 0}}},
+    {"throttle 1 for 1.5 s, then throttle -1", Actor::kBoostWhenPlaced, {}, 359,
+     [](int k) { return CarControls{.throttle = k <= 180 ? 1.0f : -1.0f}; },
+     {{"speed at 1.5 s", [](const DrivenRun& r) { return r.ticks[180].velocity.X; }, 1226.8f, kSpeed},
+      {"braking a tick", [](const DrivenRun& r) { return r.ticks[200].velocity.X - r.ticks[201].velocity.X; }, 3500.0f / 120,
+       0.2f},
+      {"tick stopped", [](const DrivenRun& r) { return FirstTick(r, [](const Seen& s) { return s.velocity.X <= 0.0f; }, 181); },
+       224, 1},
+      {"speed on tick 359", [](const DrivenRun& r) { return r.ticks[359].velocity.X; }, -1074.0f, kSpeed}}},
+};
 
-TEST(DrivingLikeTheGame, ThrottleAgainstTheMotionBrakesStopsAndReverses) {
-    DrivenRun run;
-    run.Drive(359, [](int k) { return CarControls{.throttle = k <= 180 ? 1.0f : -1.0f}; });
-    EXPECT_NEAR(run.ticks[180].velocity.X, 1226.8f, kSpeed);
-    EXPECT_NEAR(run.ticks[200].velocity.X - run.ticks[201].velocity.X, 3500.0f / 120.0f, 0.2f) << "braking";
-    ExpectTick(run.First([](const Seen& s) { return s.velocity.X <= 0.0f; }, 181), 224, "stopped");
-    EXPECT_NEAR(run.ticks[359].velocity.X, -1074.0f, kSpeed);
+TEST(DrivingLikeTheGame, TheGamesFiguresFromTheSameControlsAndState) {
+    for (const Scenario& scenario : kScenarios) {
+        DrivenRun run(scenario.boost, scenario.ball);
+        run.Drive(scenario.ticks, scenario.controls);
+        for (const Figure& figure : scenario.figures)
+            EXPECT_NEAR(figure.read(run), figure.expected, figure.tolerance) << scenario.name << ": " << figure.what;
+    }
 }
 
 TEST(DrivingLikeTheGame, ACarAtRestSettlesOnItsSuspensionAndCoastsToAStop) {
