@@ -339,6 +339,26 @@ TEST(PhysicsContact, TheExtraImpulseFollowsTheCurveAcrossRelativeSpeeds) {
     EXPECT_FLOAT_EQ(HitCurve(5000), 0.30f) << "flat past the end";
 }
 
+TEST(PhysicsContact, ACarSetOnAFarPathDoesNotBringTheJumpsSpeedToTheBall) {
+    // The car waits 3000 units away; its path holds it still with its nose a hair from a resting
+    // ball. Setting it on the path is a jump, not a drive at 360,000 u/s into the ball.
+    World world;
+    world.SetState(GameState::OfflineGame);
+    world.PlaceCar("local", {-3000, 0, 500});
+    const float nose = CarHitbox::kCentreOffset.X + CarHitbox::kLength / 2;
+    (void)world.PlaceBall({nose + World::kBallRadius + 0.5f, 0, 520.755f});
+    CarPath still;
+    (void)still.Add({0.0, {0, 0, 500}, {}});
+    (void)still.Add({1.0, {0, 0, 500}, {}});
+    PhysicsWorld physics;
+    physics.Start(0);
+    physics.FollowPath("local", still, 0);
+    int hits = 0;
+    physics.AdvanceTo(world, PhysicsWorld::TickTimeNs(1), [&](const TickReport& r) { hits += int(r.hits.size()); });
+    EXPECT_EQ(hits, 1) << "the nose is within the skin";
+    EXPECT_LT(std::fabs(world.Find(world.ball())->velocity.X), 1.0f) << "a still car pushes nothing";
+}
+
 TEST(PhysicsContact, TheExtraImpulseIsNeverAddedOnTwoTicksInARow) {
     // A ball flying at 300 u/s at the nose of a car held still by its path, a gap of 1 away.
     // Tick 1: the hit; the response stops it at the box and the extra impulse sends it back.

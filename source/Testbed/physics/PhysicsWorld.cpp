@@ -200,8 +200,10 @@ void PhysicsWorld::MoveOnPath(CarSlot& slot, Actor& car, int64_t nowNs) {
     }
     const Quaternion turn = Quaternion::FromOrientation(pose.rotation);
     if (!followed.begun) {
-        // Set on the path: a jump to its pose, with no speed from the jump.
-        bodies_->Place(slot.body, {car.location, Quaternion::FromOrientation(car.rotation), {}, {}});
+        // Set on the path: a jump to where the path was a tick ago, so that the body's first
+        // move (its speed, to the rigid bodies) is the path's own and not the jump.
+        const PathPose before = followed.path.At(seconds - 1.0 / kTicksPerSecond);
+        bodies_->Place(slot.body, {before.location, Quaternion::FromOrientation(before.rotation), {}, {}});
         followed.begun = true;
     }
     bodies_->MoveKinematic(slot.body, pose.location, turn);
