@@ -16,6 +16,19 @@
 
 namespace testbed {
 
+// A set-up a player practises on: a script that puts the world into it (bound to a number key).
+struct PlayShot {
+    std::string name;        // the file's name without its number and extension: "ball-drop"
+    std::string scriptText;  // lines that run at once, as the set-up's are
+};
+
+// Free play: the local car driven from the keyboard or a gamepad through `controls` lines.
+struct FreePlayOptions {
+    bool on = false;
+    std::vector<PlayShot> shots;        // in the order of their keys 1 to 9
+    std::filesystem::path recordPlay;   // the play written as a script (empty: not written)
+};
+
 struct LiveWindowOptions {
     std::string scriptPath;            // for messages and the title
     std::string scriptText;            // parsed anew for every run, so a restart starts from the top
@@ -27,6 +40,7 @@ struct LiveWindowOptions {
     // Presses as if from the keyboard, each after the picture with that number (counted from 1
     // over the whole session, restarts included) has been shown: demos and tests.
     std::map<int, std::vector<WindowKey>> scriptedKeys;
+    FreePlayOptions freePlay;
 };
 
 // Opens the window and plays the script in it until the window is closed. The script must
