@@ -7,6 +7,25 @@
 
 namespace testbed {
 
+namespace {
+// The frame's motion as the host's frame step sees it: the world moves, then the follow camera
+// looks where it went, both before the drawables, so that the plug-in's canvas projects with the
+// view the frame is drawn from.
+class MoveThenFollow final : public WorldMover {
+public:
+    MoveThenFollow(Dynamics& dynamics, CameraFollow& follow) : dynamics_(dynamics), follow_(follow) {}
+    MaybeRefused MoveWorld(Host& host, int64_t stepNs) override {
+        MaybeRefused failure = dynamics_.MoveWorld(host, stepNs);
+        follow_.Update(host.camera(), host.world(), double(stepNs) / 1e9);
+        return failure;
+    }
+
+private:
+    Dynamics& dynamics_;
+    CameraFollow& follow_;
+};
+}  // namespace
+
 Session::Session(SessionOptions options) : Session(std::move(options), std::make_unique<Host>(), nullptr) {}
 
 Session::Session(SessionOptions options, Host& host) : Session(std::move(options), nullptr, &host) {}
@@ -103,7 +122,8 @@ MaybeRefused Session::RunFrame(int64_t step) {
         return past;
     }
     Flush();  // what came before the frame: its record holds the frame alone
-    if (MaybeRefused moving = RunFrameStep(host_, step, &dynamics_); moving && !frameFailure_)
+    MoveThenFollow mover(dynamics_, cameraFollow_);
+    if (MaybeRefused moving = RunFrameStep(host_, step, &mover); moving && !frameFailure_)
         frameFailure_ = std::move(moving);
     for (auto& observer : frameObservers_) observer(*this);
     MaybeRefused failed = std::exchange(observerFailure_, std::nullopt);

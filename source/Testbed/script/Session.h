@@ -15,6 +15,7 @@
 #include "../base/Refusal.h"
 #include "../loader/PluginLoader.h"
 #include "../physics/Dynamics.h"
+#include "CameraFollow.h"
 #include "DrawLog.h"
 
 namespace testbed {
@@ -65,8 +66,9 @@ public:
 
     // One game frame, through the host's frame step: the clock moves by `step`, queued work
     // runs, the dynamics moves the world (by its physics ticks or a trace when one is on, else
-    // by the per-frame motion when that is on), drawables draw, frame observers look, and the
-    // frame's record goes to its readers. A step that would take the clock past its range runs nothing and is refused;
+    // by the per-frame motion when that is on), a follow camera takes its place behind its car,
+    // drawables draw, frame observers look, and the frame's record goes to its readers. A step
+    // that would take the clock past its range runs nothing and is refused;
     // the refusal is also kept (see TakeFrameFailure) for callers that run frames without
     // looking at it.
     MaybeRefused RunFrame(int64_t step);
@@ -77,6 +79,9 @@ public:
     MaybeRefused CheckFrames(int64_t count, int64_t step);
     // What moves the world: the ticked world, its recording and trace playback, the motion.
     Dynamics& dynamics() { return dynamics_; }
+    // The chase and ball cameras (`camera chase`, `camera ball`): each frame, once the world
+    // has moved and before the drawables draw, they place the host's camera.
+    CameraFollow& cameraFollow() { return cameraFollow_; }
     // What went wrong while frames ran (a trace that could not be written, a clock run out), once.
     MaybeRefused TakeFrameFailure() { return std::exchange(frameFailure_, std::nullopt); }
     // An exception a plug-in let out that no one has taken yet, once, as a refusal (kind Line)
@@ -122,6 +127,7 @@ private:
     int64_t frameStep_ = kDefaultFrameStepNs;
     std::vector<std::function<void(Session&)>> frameObservers_;
     Dynamics dynamics_;
+    CameraFollow cameraFollow_;
     MaybeRefused frameFailure_;
     MaybeRefused observerFailure_;  // reported by an observer during the frame under way
     std::vector<std::function<void(const std::string&)>> consoleObservers_;

@@ -1,4 +1,7 @@
 // The world family: game state, ball, cars, hits, game events, the camera and motion.
+#include <utility>
+#include <vector>
+
 #include "../host/BallHit.h"
 #include "../host/GameEvents.h"
 #include "CommandFamilies.h"
@@ -203,8 +206,75 @@ Checked<ScriptAction> ParseFire(const Words& w) {
     });
 }
 
+// A field of view in degrees, as the fixed camera and the follow cameras both take it.
+Checked<float> ParseFov(const std::string& word) {
+    auto degrees = ParseFloat(word);
+    if (!degrees || *degrees <= 1.0f || *degrees >= 179.0f) return LineRefusal("fov takes degrees between 1 and 179");
+    return *degrees;
+}
+
+// `camera chase [CAR]` / `camera ball [CAR]`: the car must be there when the line runs; once
+// following, a car that leaves the world only holds the camera where it is.
+Checked<ScriptAction> ParseFollow(const Words& w) {
+    if (w.size() > 3) return UsageRefusal();
+    const CameraFollow::Mode mode = w[1] == "chase" ? CameraFollow::Mode::Chase : CameraFollow::Mode::Ball;
+    const std::string car = w.size() == 3 ? w[2] : World::kLocalCarName;
+    return Act([mode, car](Session& s) -> MaybeRefused {
+        if (!s.host().world().CarAddress(car)) return LineRefusal("there is no car named '" + car + "' to follow");
+        s.cameraFollow().Follow(mode, car);
+        return {};
+    });
+}
+
+// `camera rig [fov F] [distance D] [height H] [angle A]`: any of the follow cameras' settings, in
+// any order, each at most once; the others keep what they were.
+Checked<ScriptAction> ParseRig(const Words& w) {
+    struct Setting {
+        const char* word;
+        float CameraRig::*field;
+    };
+    constexpr Setting kSettings[] = {{"fov", &CameraRig::fovDegrees},
+                                     {"distance", &CameraRig::distance},
+                                     {"height", &CameraRig::height},
+                                     {"angle", &CameraRig::angleDegrees}};
+    std::vector<std::pair<float CameraRig::*, float>> changes;
+    for (size_t i = 2; i < w.size(); i += 2) {
+        const Setting* setting = nullptr;
+        for (const Setting& k : kSettings)
+            if (w[i] == k.word) setting = &k;
+        if (!setting) return UsageRefusal("'" + w[i] + "' is not a setting of the rig");
+        for (const auto& change : changes)
+            if (change.first == setting->field) return LineRefusal("'" + w[i] + "' is named twice: each setting at most once");
+        if (i + 1 >= w.size()) return LineRefusal(w[i] + " takes a number");
+        const std::string& word = w[i + 1];
+        float value = 0.0f;
+        if (setting->field == &CameraRig::fovDegrees) {
+            auto fov = ParseFov(word);
+            if (!fov) return fov.refusal();
+            value = *fov;
+        } else {
+            auto number = ParseFloat(word);
+            if (!number) return number.refusal();
+            value = *number;
+            if (setting->field == &CameraRig::angleDegrees && !(value >= -89.0f && value <= 89.0f))
+                return LineRefusal("angle takes degrees from -89 to 89, not " + word);
+            if (setting->field != &CameraRig::angleDegrees && !(value >= 0.0f))
+                return LineRefusal(w[i] + " takes a length of 0 or more, not " + word);
+        }
+        changes.emplace_back(setting->field, value);
+    }
+    if (changes.empty()) return UsageRefusal();
+    return Act([changes](Session& s) -> MaybeRefused {
+        CameraRig& rig = s.cameraFollow().rig();
+        for (const auto& [field, value] : changes) rig.*field = value;
+        return {};
+    });
+}
+
 // `largestPicture`: the largest side the run's renderer can make, 0 when the run makes no pictures.
 Checked<ScriptAction> ParseCamera(const Words& w, int largestPicture) {
+    if (w.size() >= 2 && (w[1] == "chase" || w[1] == "ball")) return ParseFollow(w);
+    if (w.size() >= 2 && w[1] == "rig") return ParseRig(w);
     if (w.size() == 4 && w[1] == "size") {
         auto width = ParseInteger(w[2], 16, 8192);
         auto height = ParseInteger(w[3], 16, 8192);
@@ -230,11 +300,9 @@ Checked<ScriptAction> ParseCamera(const Words& w, int largestPicture) {
             (w[i] == "at" ? at : look) = *v;
             i += 4;
         } else if (w[i] == "fov" && i + 1 < w.size()) {
-            auto degrees = ParseFloat(w[i + 1]);
-            if (degrees) fov = *degrees;
-            if (!degrees || *fov <= 1.0f || *fov >= 179.0f) {
-                return LineRefusal("fov takes degrees between 1 and 179");
-            }
+            auto degrees = ParseFov(w[i + 1]);
+            if (!degrees) return degrees.refusal();
+            fov = *degrees;
             i += 2;
         } else {
             return UsageRefusal();
@@ -242,6 +310,8 @@ Checked<ScriptAction> ParseCamera(const Words& w, int largestPicture) {
     }
     if (!at && !look && !fov) return UsageRefusal();
     return Act([=](Session& s) -> MaybeRefused {
+        // The fixed camera: whatever followed a car stops here, leaving the view where it was.
+        s.cameraFollow().Stop();
         Camera& camera = s.host().camera();
         if (at) camera.location = *at;
         if (look) camera.LookAt(*look);
@@ -285,8 +355,13 @@ void AddWorldCommands(ScriptLanguage& language) {
                   ParseHit});
     language.Add({"fire", "fire round-start | fire game-destroyed | fire EVENT NAME",
                   "run the hooks of a game event by name", ParseFire});
-    language.Add({"camera", "camera [at X Y Z] [look X Y Z] [fov DEGREES] | camera size WIDTH HEIGHT",
-                  "move and aim the camera (horizontal field of view), or set the screen size",
+    language.Add({"camera",
+                  "camera [at X Y Z] [look X Y Z] [fov DEGREES] | camera size WIDTH HEIGHT | camera chase [CAR] | "
+                  "camera ball [CAR] | camera rig [fov F] [distance D] [height H] [angle A]",
+                  "move and aim the camera (horizontal field of view; this ends any following), set the screen size, "
+                  "follow a car (default: local) every frame from behind its heading (chase) or from behind it on "
+                  "the line from the ball (ball), or set the follow cameras' rig (defaults fov 110, distance 270, "
+                  "height 100, angle -3)",
                   [largestPicture = language.largestPicture()](const Words& w) { return ParseCamera(w, *largestPicture); }});
     language.Add({"motion", "motion on|off", "move the ball and cars by their velocity, gravity and floor bounces",
                   ParseMotion});
