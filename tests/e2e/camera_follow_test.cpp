@@ -18,6 +18,7 @@ struct Shot {
     float pitch = 0.0f;
     float fov = 0.0f;
     Vector car;
+    testbed::Orientation carRotation;
 };
 
 // Keeps a shot of every frame the session runs from now on.
@@ -25,7 +26,8 @@ void Film(testbed::Session& session, std::vector<Shot>& shots) {
     session.AddFrameObserver([&shots](testbed::Session& s) {
         const testbed::Camera& c = s.host().camera();
         const testbed::Actor* car = s.host().world().FindCar(testbed::World::kLocalCarName);
-        shots.push_back({c.location, c.yawDegrees, c.pitchDegrees, c.fovDegrees, car ? car->location : Vector{}});
+        shots.push_back({c.location, c.yawDegrees, c.pitchDegrees, c.fovDegrees, car ? car->location : Vector{},
+                         car ? car->rotation : testbed::Orientation{}});
     });
 }
 
@@ -81,6 +83,33 @@ TEST_F(Testbed, TheChaseCameraTrailsACarDrivingAlongYAndEasesAfterIt) {
     for (size_t i = 1; i < shots.size(); ++i) {
         largestCarMove = std::max(largestCarMove, Distance(shots[i].car, shots[i - 1].car));
         EXPECT_LE(Distance(shots[i].location, shots[i - 1].location), largestCarMove + 1e-3) << "frame " << i + 1;
+    }
+}
+
+// A dodge flips the car over its nose, its tail or its side; the view stays behind its heading
+// throughout. (A car pitched through the vertical has its orientation read as yaw + 180 and
+// roll 180 while its roof is down: taken as it is read, a forward dodge would swing the camera
+// round to the car's front.)
+TEST_F(Testbed, TheChaseCameraStaysBehindACarThatFlips) {
+    const struct {
+        const char* label;
+        const char* direction;
+    } cases[] = {{"forward dodge", "pitch -1"}, {"backward dodge", "pitch 1"}, {"side dodge", "roll 1"}};
+    for (const auto& c : cases) {
+        FreshSession();
+        std::vector<Shot> shots;
+        Film(*session, shots);
+        Run("game offline\ncar place 0 0 17\nphysics on\ncontrols throttle 1\ncamera chase\nframes 30\n"
+            "controls throttle 1 jump\nframes 12\ncontrols throttle 1\nframes 3\n"
+            "controls throttle 1 jump " + std::string(c.direction) + "\nframes 3\ncontrols throttle 1\nframes 90\n");
+        double widest = 0.0;
+        bool roofDown = false;
+        for (const Shot& shot : shots) {
+            widest = std::max(widest, YawApart(shot.yaw, 0.0));
+            roofDown = roofDown || std::abs(shot.carRotation.roll) > 150.0f;
+        }
+        EXPECT_TRUE(roofDown) << c.label << ": the car went over";
+        EXPECT_LT(widest, 3.0) << c.label;
     }
 }
 

@@ -22,14 +22,26 @@ double Wrapped(double degrees) {
 
 void CameraFollow::Follow(Mode mode, std::string car) {
     if (mode_ == Mode::Fixed) placed_ = false;
+    if (mode_ == Mode::Fixed || car != car_) headed_ = false;
     mode_ = mode;
     car_ = std::move(car);
 }
 
-CameraFollow::View CameraFollow::Target(const Actor& car, const World& world) const {
-    // The heading is the car's yaw alone: a car that pitches or rolls (a flip, a roof landing)
-    // does not turn the view.
-    double yaw = car.rotation.yaw;
+double CameraFollow::Heading(const Actor& car) {
+    double heading = Wrapped(car.rotation.yaw);
+    if (headed_ && std::abs(Wrapped(car.rotation.roll)) > 90.0) {
+        const double other = Wrapped(heading + 180.0);
+        if (std::abs(Wrapped(other - heading_)) < std::abs(Wrapped(heading - heading_))) heading = other;
+    }
+    heading_ = heading;
+    headed_ = true;
+    return heading;
+}
+
+CameraFollow::View CameraFollow::Target(const Actor& car, const World& world, double heading) const {
+    // The heading alone, not the car's pitch or roll: a car that flips or lands on its roof does
+    // not turn the view.
+    double yaw = heading;
     double pitch = rig_.angleDegrees;
     const Actor* ball = mode_ == Mode::Ball ? world.Find(world.ball(), ActorKind::Ball) : nullptr;
     if (ball) {
@@ -59,7 +71,7 @@ void CameraFollow::Update(Camera& camera, const World& world, double stepSeconds
     if (mode_ == Mode::Fixed) return;
     const Actor* car = world.Find(world.CarAddress(car_), ActorKind::Car);
     if (!car) return;
-    const View target = Target(*car, world);
+    const View target = Target(*car, world, Heading(*car));
     if (!placed_) {
         view_ = target;
         placed_ = true;

@@ -63,13 +63,21 @@ private:
         double yawDegrees = 0.0;
         double pitchDegrees = 0.0;
     };
-    View Target(const Actor& car, const World& world) const;
+    // The car's heading along the ground, in degrees: its yaw, except that a car pitched through
+    // the vertical (a forward or backward flip) has its orientation read as yaw + 180 and roll
+    // 180 while its roof is down, the same orientation told the other way round. While the roll
+    // says the roof is down the heading is whichever of yaw and yaw + 180 is nearer the last one,
+    // so neither a side flip nor a front flip turns the view.
+    double Heading(const Actor& car);
+    View Target(const Actor& car, const World& world, double heading) const;
 
     Mode mode_ = Mode::Fixed;
     std::string car_;
     CameraRig rig_;
     bool placed_ = false;  // `view_` holds a view to ease from (false: the next frame puts it in place)
     View view_;
+    bool headed_ = false;  // `heading_` is the followed car's heading of the last frame
+    double heading_ = 0.0;
 };
 
 }  // namespace testbed
