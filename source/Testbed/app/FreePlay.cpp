@@ -102,7 +102,7 @@ Checked<std::vector<PlayShot>> ReadShots(const ui::SessionWithPage& assembled, c
     }
     if (files.size() > kMostShots)
         return Said(Refuse("--shots", std::to_string(files.size()) + " shots (" + std::to_string(builtInCount) +
-                                     " built in, " + std::to_string(files.size() - builtInCount) + " from '" +
+                                     " built in, in '" + builtInFolder + "', " + std::to_string(files.size() - builtInCount) + " from '" +
                                      userFolder + "'): the keys 1 to 9 take at most " + std::to_string(kMostShots),
                            RefusalKind::Line));
     std::vector<PlayShot> shots;
