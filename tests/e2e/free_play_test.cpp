@@ -18,13 +18,13 @@
 
 namespace {
 
-struct Outcome {
+struct FreePlayOutcome {
     int status;
     std::string errors;
 };
 
 // The program with no display: nothing here may get as far as opening the window.
-Outcome RunTestbed(const std::string& arguments) {
+FreePlayOutcome RunWithoutDisplay(const std::string& arguments) {
     const std::string errors = ::testing::TempDir() + "/free-play-errors.txt";
     const std::string command =
         "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(TESTBED_PROGRAM) + " " + arguments + " >/dev/null 2>" + errors;
@@ -83,14 +83,14 @@ TEST(FreePlay, RefusesABadCommandLineOrShotBeforeTheWindowOpens) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome outcome = RunTestbed(c.arguments);
+        const FreePlayOutcome outcome = RunWithoutDisplay(c.arguments);
         EXPECT_EQ(outcome.status, c.status) << outcome.errors;
         EXPECT_NE(outcome.errors.find(c.message), std::string::npos) << outcome.errors;
     }
     // Refused at start, the script survives; nine shots in all are taken (the window then
     // fails to open without a display, which is its own refusal).
     EXPECT_EQ(e2e::ReadFileText(good), "game offline\n");
-    const Outcome nine = RunTestbed("--free-play --shots " + dir + "/five");
+    const FreePlayOutcome nine = RunWithoutDisplay("--free-play --shots " + dir + "/five");
     EXPECT_EQ(nine.errors.find("--shots"), std::string::npos) << nine.errors;
 }
 

@@ -12,12 +12,12 @@
 
 namespace {
 
-struct Outcome {
+struct WindowOutcome {
     int status;
     std::string errors;
 };
 
-Outcome RunOnDisplay(const std::string& dir, const std::string& arguments) {
+WindowOutcome RunOnDisplay(const std::string& dir, const std::string& arguments) {
     window_test::VirtualDisplay display("1280x720x24", dir + "/xvfb.txt");
     if (display.name().empty()) {
         ADD_FAILURE() << display.error();
@@ -56,7 +56,7 @@ TEST(FreePlayWindow, StartsOnItsSetUpOrAfterAScriptAndRefusesAMissingPlugin) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome outcome = RunOnDisplay(dir, c.arguments);
+        const WindowOutcome outcome = RunOnDisplay(dir, c.arguments);
         EXPECT_EQ(outcome.status, c.status) << outcome.errors;
         if (c.message.empty()) {
             EXPECT_EQ(outcome.errors.find("testbed:"), std::string::npos) << outcome.errors;
