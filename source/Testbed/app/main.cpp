@@ -325,7 +325,9 @@ testbed::MaybeRefused RunScript(Program& program) {
         run.window = true;
         run.freePlay.builtInShots = testbed::BuiltInShotsFolder(ProgramFolder());
         if (run.scriptPath.empty()) {
-            run.session.scriptDir.clear();  // a relative --plugin PATH is kept as it is given
+            // A relative --plugin PATH starts at the current folder, as a script's relative
+            // PATH starts at the script's.
+            run.session.scriptDir = ".";
             return testbed::RunInWindow(run, "");
         }
     }
