@@ -5,6 +5,7 @@
 #   lib/cmake/OrbwickTestbed/                    find_package(OrbwickTestbed): OrbwickTestbed::Host
 #                                                and add_testbed_plugin(); the export list
 #   lib/pkgconfig/orbwick-testbed.pc             the same for builds without CMake
+#   share/orbwick-testbed/shots/NN-name.script   free play's built-in shots (the testbed finds them)
 # Only the testbed's own programs and libraries are installed; the plug-in is not part of it.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -27,6 +28,8 @@ foreach(program testbed testbed-probe)
     endif()
 endforeach()
 install(TARGETS TestbedHost LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/scenarios/shots/ DESTINATION ${TESTBED_SHOTS_INSTALL_DIR}
+        FILES_MATCHING PATTERN "*.script")
 
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/source/Orbwick/host/
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/Orbwick/host

@@ -260,7 +260,8 @@ TEST(TestbedProgram, HelpListsTheOptionsAndTheExitStatuses) {
     for (const char* expected :
          {"usage: testbed [OPTIONS] SCRIPT", "--log FILE", "--calls", "--plugins DIR", "--echo", "--render DIR",
           "--png-every N", "--no-animation", "--sheet LIST", "--window ", "--window-frames N",
-          "--window-screenshot FILE", "--window-keys LIST", "--commands", "--check LIBRARY", "--report FILE",
+          "--window-screenshot FILE", "--window-keys LIST", "--free-play", "--plugin NAME|PATH", "--shots DIR",
+          "--record-play FILE", "--commands", "--check LIBRARY", "--report FILE",
           "--level N", "--seed N", "--timeout SECONDS", "--only NAMES", "--skip NAMES",
           "--help", "Exit status: 0 when every line ran, 1 when a line was refused",
           "a plug-in's fault that no line took", "2 for a bad command line",

@@ -74,6 +74,20 @@ if ! bash "$(dirname "$0")/library_search_path.sh" "$KIT" --expect bin/testbed -
   exit 1
 fi
 
+# The kit holds free play's built-in shots, and the installed testbed takes them from there
+# (the refusal of too many shots names the folder it found four in).
+if ! diff -r scenarios/shots "$KIT/share/orbwick-testbed/shots" >&2; then
+  echo "FAILED: the kit's shots are not scenarios/shots" >&2
+  exit 1
+fi
+mkdir -p "$WORK/six-shots"
+for n in 1 2 3 4 5 6; do echo "car boost 50" >"$WORK/six-shots/0$n-boost.script"; done
+refused=$(env -u DISPLAY "$KIT/bin/testbed" --free-play --shots "$WORK/six-shots" 2>&1 || true)
+if ! grep -qF "10 shots (4 built in, in '$KIT/bin/../share/orbwick-testbed/shots'" <<<"$refused"; then
+  echo "FAILED: the installed testbed did not find the kit's shots: $refused" >&2
+  exit 1
+fi
+
 # Every library that the installed programs and library need comes from a package that the
 # guide's run-time line lists (a sanitized tree's runtime aside: a kit handed to others is
 # built without it).

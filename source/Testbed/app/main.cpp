@@ -24,6 +24,7 @@
 #include "../loader/HelperProcess.h"
 #include "../loader/LibraryProbe.h"
 #include "../ui/SessionWithPage.h"
+#include "FreePlay.h"
 #include "FrontEnd.h"
 #include "HeadlessRun.h"
 #include "RunOptions.h"
@@ -34,6 +35,7 @@ namespace {
 
 constexpr const char* kDescription =
     "usage: testbed [OPTIONS] SCRIPT\n"
+    "       testbed --free-play [SCRIPT] [--plugin NAME|PATH]... [--shots DIR] [--record-play FILE]\n"
     "       testbed --check LIBRARY [--report FILE] [--level N] [--seed N] [--timeout SECONDS]\n"
     "                               [--only NAMES | --skip NAMES] [--check-scene SCRIPT]\n"
     "\n"
@@ -182,30 +184,65 @@ CLI::Option* AddScriptOptions(CLI::App& app, testbed::RunOptions& run) {
     return render;
 }
 
-// The live window's options; none goes with --render.
-void AddWindowOptions(CLI::App& app, testbed::RunOptions& run, CLI::Option* render) {
+// The live window's options; none goes with --render. Returns the options that need the
+// window (--window or --free-play): CLI11 knows only that an option needs all of a list.
+std::vector<CLI::Option*> AddWindowOptions(CLI::App& app, testbed::RunOptions& run, CLI::Option* render) {
     CLI::Option* window = app.add_flag("--window", run.window,
                                        "play the script in real time in a window: Space pauses and resumes,\n"
                                        "Right steps one frame while paused, R restarts from the top, F2 opens\n"
                                        "the settings page, Esc quits; drag to orbit the camera, wheel to zoom;\n"
                                        "a console runs host lines (a variable and its value, or a command)");
     window->excludes(render);
-    app.add_option_function<std::string>(
-           "--window-frames", [&](const std::string& n) { run.live.maxFrames = WholeNumber("--window-frames", n, 1); },
-           "with --window: quit after showing N pictures")
-        ->type_name("N")
-        ->needs(window);
-    app.add_option("--window-screenshot", run.live.screenshot,
-                   "with --window: on quitting, save the window's last picture as PNG")
+    return {
+        app.add_option_function<std::string>(
+               "--window-frames",
+               [&](const std::string& n) { run.live.maxFrames = WholeNumber("--window-frames", n, 1); },
+               "with --window or --free-play: quit after showing N pictures")
+            ->type_name("N"),
+        app.add_option("--window-screenshot", run.live.screenshot,
+                       "with --window or --free-play: on quitting, save the window's last\npicture as PNG")
+            ->type_name("FILE")
+            ->check(NamesAFile()),
+        app.add_option_function<std::string>(
+               "--window-keys", [&](const std::string& list) { run.live.scriptedKeys = WindowKeys(list); },
+               "with --window or --free-play: press keys after given pictures, e.g.\n30:space,40:right "
+               "(keys: space, right, r, f2, escape)")
+            ->type_name("LIST"),
+    };
+}
+
+// Free play's options: the window driven by the player, on a set-up of its own or after a script.
+void AddFreePlayOptions(CLI::App& app, testbed::FreePlayRequest& freePlay, CLI::Option* render, CLI::Option* script) {
+    CLI::Option* on = app.add_flag("--free-play", freePlay.on,
+                                   "drive the local car in the window (keyboard or gamepad), with no SCRIPT\n"
+                                   "on a set-up of its own (an offline game in the box arena, the ball on\n"
+                                   "the centre spot, the car at kick-off); after SCRIPT, from its world;\n"
+                                   "the keys 1 to 9 play the shots (implies --window)");
+    on->excludes(render);
+    app.add_option("--plugin", freePlay.plugins,
+                   "with --free-play and no SCRIPT: load this plug-in (by name from the\n"
+                   "plug-ins' folder, or a library's path) instead of Orbwick; repeatable")
+        ->check(NamesAFile())
+        ->check(CLI::Validator(
+            [](const std::string& plugin) {
+                const testbed::MaybeRefused refused = testbed::CheckPluginWord(plugin);
+                return refused ? refused->why : std::string();
+            },
+            ""))
+        ->type_name("NAME|PATH")
+        ->needs(on)
+        ->excludes(script);
+    app.add_option("--shots", freePlay.shotsFolder,
+                   "with --free-play: your own shots, DIR/NN-name.script, on the keys after\n"
+                   "the built-in ones (at most 9 shots in all)")
+        ->type_name("DIR")
+        ->check(NamesAFile())
+        ->needs(on);
+    app.add_option("--record-play", freePlay.recordPlay,
+                   "with --free-play: write the play as a script to FILE when the window closes")
         ->type_name("FILE")
         ->check(NamesAFile())
-        ->needs(window);
-    app.add_option_function<std::string>(
-           "--window-keys", [&](const std::string& list) { run.live.scriptedKeys = WindowKeys(list); },
-           "with --window: press keys after given pictures, e.g. 30:space,40:right\n"
-           "(keys: space, right, r, f2, escape)")
-        ->type_name("LIST")
-        ->needs(window);
+        ->needs(on);
 }
 
 // The check's options (--timeout serves a script's probes too). A check runs on its own:
@@ -278,11 +315,22 @@ void AddCheckOptions(CLI::App& app, Program& program) {
 }
 
 // A script run, headless or in the window: the script read through the input gate, held to
-// the end of the run (it is claimed as the run's input while it runs).
+// the end of the run (it is claimed as the run's input while it runs). Free play without a
+// script plays its own set-up, whose relative paths start at the current folder.
 testbed::MaybeRefused RunScript(Program& program) {
     testbed::RunOptions& run = program.run;
     // "plugin load PATH" probes the library in a child process first, for this long at most.
     testbed::SetProbeTimeoutSeconds(program.timeoutSeconds);
+    if (run.freePlay.on) {
+        run.window = true;
+        run.freePlay.builtInShots = testbed::BuiltInShotsFolder(ProgramFolder());
+        if (run.scriptPath.empty()) {
+            // A relative --plugin PATH starts at the current folder, as a script's relative
+            // PATH starts at the script's.
+            run.session.scriptDir = ".";
+            return testbed::RunInWindow(run, "");
+        }
+    }
     // "plugin load PATH" in the script starts at the script's own folder.
     run.session.scriptDir = std::filesystem::path(run.scriptPath).parent_path().string();
     if (run.session.scriptDir.empty()) run.session.scriptDir = ".";
@@ -312,7 +360,9 @@ int RunProgram(int argc, char** argv) {
     app.footer(kExitStatus);
     app.formatter(std::make_shared<HelpText>());
     app.set_help_flag("-h,--help", "show this text and exit");
-    AddWindowOptions(app, program.run, AddScriptOptions(app, program.run));
+    CLI::Option* render = AddScriptOptions(app, program.run);
+    const std::vector<CLI::Option*> windowOnly = AddWindowOptions(app, program.run, render);
+    AddFreePlayOptions(app, program.run.freePlay, render, app.get_option("SCRIPT"));
     app.add_flag("--commands", program.commands, "list the script commands and exit");
     AddCheckOptions(app, program);
 
@@ -327,12 +377,18 @@ int RunProgram(int argc, char** argv) {
             .ExitStatus();
     }
 
+    for (const CLI::Option* option : windowOnly)
+        if (option->count() > 0 && !program.run.window && !program.run.freePlay.on)
+            return testbed::Said(testbed::Refuse({}, option->get_name() + " requires --window (or --free-play) (see --help)",
+                                                 testbed::RefusalKind::Usage))
+                .ExitStatus();
+
     if (program.checkOption->count() > 0) {
         program.check.timeoutSeconds = program.timeoutSeconds;
         return testbed::RunCheckCommand(program.check);
     }
     if (program.commands) return ListCommands(program.run.session);
-    if (program.run.scriptPath.empty()) {
+    if (program.run.scriptPath.empty() && !program.run.freePlay.on) {
         std::fputs(app.help().c_str(), stderr);
         return testbed::Refuse("SCRIPT", "no script given", testbed::RefusalKind::Usage).ExitStatus();
     }
