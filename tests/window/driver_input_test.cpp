@@ -1,13 +1,15 @@
 // Driver input without a device: held keys and gamepad states as the car's controls, the two
-// together, and the `controls` line they write read back by the script.
+// together, the `controls` line they write read back by the script, and the help F1 shows.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "Testbed/physics/Rotation.h"
@@ -258,6 +260,24 @@ TEST(DriverInput, KeysTurnTheCarInTheAirTheWayTheirNamesSay) {
         EXPECT_EQ(sign(nose.Y, 0.01f), c.noseTowardsY) << c.label << " (" << line << ")";
         EXPECT_EQ(sign(nose.Z, 0.01f), c.noseUp) << c.label << " (" << line << ")";
     }
+}
+
+TEST(DriverInput, TheHelpListsEveryKeyAndTheDocsQuoteIt) {
+    // Each key free play or the window answers to has its row.
+    const char* const keys[] = {"W / S", "A / D", "Q / E", "Space",  "Left Shift", "Left Ctrl", "C", "P",
+                                "Right arrow", "R", "Backspace", "1 - 9", "F1", "F2", "Esc"};
+    for (const char* key : keys) {
+        bool found = false;
+        for (const HelpRow& row : FreePlayHelp()) found = found || row.keys == key;
+        EXPECT_TRUE(found) << key;
+    }
+    std::ifstream docs(std::string(SOURCE_DIR) + "/docs/testbed.md");
+    ASSERT_TRUE(docs) << "docs/testbed.md";
+    std::stringstream text;
+    text << docs.rdbuf();
+    EXPECT_NE(text.str().find(FreePlayHelpMarkdown()), std::string::npos)
+        << "docs/testbed.md should hold the free-play table as the window shows it:\n"
+        << FreePlayHelpMarkdown();
 }
 
 }  // namespace

@@ -151,4 +151,42 @@ std::optional<int> GlfwKeyCode(std::string_view name) {
     return std::nullopt;
 }
 
+// [SECTION] The free-play help
+
+std::span<const HelpRow> FreePlayHelp() {
+    static constexpr HelpRow kRows[] = {
+        {"W / S", "right / left trigger", "throttle / reverse; in the air: nose down / up"},
+        {"A / D", "left stick left / right", "steer; in the air: yaw"},
+        {"W / S", "left stick forward / back", "in the air: nose down / up"},
+        {"Q / E", "left / right shoulder", "air roll left / right"},
+        {"Space", "A", "jump; again in the air with a direction: dodge"},
+        {"Left Shift", "B", "boost"},
+        {"Left Ctrl", "X", "handbrake (powerslide)"},
+        {"C", "Y", "ball camera on / off"},
+        {"P", "", "pause / resume"},
+        {"Right arrow", "", "while paused: one frame"},
+        {"R", "", "restart"},
+        {"Backspace", "", "reset the current shot"},
+        {"1 - 9", "", "the shots"},
+        {"F1", "", "this help"},
+        {"F2", "", "settings"},
+        {"Esc", "", "quit"},
+    };
+    return kRows;
+}
+
+std::string FreePlayHelpMarkdown() {
+    std::string table = "| keys | gamepad | does |\n|---|---|---|\n";
+    for (const HelpRow& row : FreePlayHelp()) {
+        table += "| ";
+        table += row.keys;
+        table += " | ";
+        table += row.pad;
+        table += " | ";
+        table += row.what;
+        table += " |\n";
+    }
+    return table;
+}
+
 }  // namespace testbed

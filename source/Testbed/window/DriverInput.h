@@ -1,11 +1,12 @@
 // Driver input: the player's keyboard and gamepad as the local car's controls, the same
-// `controls` a script line sets.
+// `controls` a script line sets, and the free-play help that lists them.
 //
 // Index of this file
 //   [SECTION] The mapping (pure: no window, no device)
 //   [SECTION] The `controls` line for a set of controls
 //   [SECTION] Reading the devices
 //   [SECTION] Key names for scripted held keys
+//   [SECTION] The free-play help
 //
 // The mapping, in the testbed's signs (host/World.h `CarControls`; the camera's +Y is to the
 // right of the screen, so "right" is towards +Y):
@@ -35,6 +36,7 @@
 #include <GLFW/glfw3.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -129,5 +131,21 @@ DriverReading ReadDriver(GLFWwindow* window);
 // "lctrl", "p", "right", "r", "f1", "f2", "escape" (or "esc"), "backspace", "1" to "9";
 // nullopt for any other name.
 std::optional<int> GlfwKeyCode(std::string_view name);
+
+// [SECTION] The free-play help
+
+// One row of the help F1 shows: the keyboard's keys, the pad's (empty: none), what they do.
+struct HelpRow {
+    std::string_view keys;
+    std::string_view pad;
+    std::string_view what;
+};
+
+// The driving keys, then the window's own, in the order the help lists them. Plain ASCII, which
+// every font the window may draw with holds.
+std::span<const HelpRow> FreePlayHelp();
+
+// The help as a Markdown table (header included), as docs/testbed.md quotes it.
+std::string FreePlayHelpMarkdown();
 
 }  // namespace testbed
