@@ -20,6 +20,8 @@
 #include "LiveWindow.h"
 
 #include <imgui.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,7 +36,10 @@
 #include "../script/Script.h"
 #include "../script/ExitGuard.h"
 #include "../script/ScriptRun.h"
+#include "../base/OutputFiles.h"
+#include "DriverInput.h"
 #include "FramePacing.h"
+#include "PlayRecorder.h"
 #include "PausedRedraw.h"
 #include "PictureBuffer.h"
 #include "StatusPanel.h"
@@ -78,6 +83,7 @@ private:
 
     void PollInput();
     void HandleRequests();
+    void HandleFreePlayKey(WindowKey key);
     bool StopOnSignal();
     void RequestStop(Stop stop);
     bool stopping() const { return stop_ != Stop::None; }
@@ -85,6 +91,17 @@ private:
     void RunConsoleLine(const std::string& line);
     void DrawWindows();
 
+    // Free play, after the script's last line: the player's input as `controls` lines, one
+    // `frames 1 STEP` a displayed frame, shots and cameras as the lines that make them.
+    bool freePlay() const { return options_.freePlay.on; }
+    bool RunLines(const std::string& text, bool record);
+    void StartFreePlay();
+    void FreePlayFrame();
+    CarControls ReadDriver();
+    void DrawDriverHelp();
+    void SelectShot(int index);
+    void ToggleBallCamera();
+    void WritePlay();
     const LiveWindowOptions& options_;
     WindowTarget window_;
     WindowInput input_{window_};  // before Dear ImGui's backend, which chains to its callbacks
@@ -111,6 +128,19 @@ private:
     SceneFrame scene_;  // the picture of the last game frame (or of the last redraw)
     StatusFacts facts_;
 
+    ui::SessionWithPage* assembled_ = nullptr;  // the run under way, for the lines free play runs
+    struct FreePlay {
+        bool started = false;
+        std::string controls = "controls none";  // the last controls line run
+        int shot = -1;                            // the shot last put (Backspace puts it back)
+        bool ballCamera = false;
+        bool help = false;
+        BallCameraToggle ballCameraKeys;          // C or the gamepad's Y: a press switches
+        SteadyClock::time_point lastFrame{};
+    } free_;
+    PlayRecorder recorder_;
+    MaybeRefused playFailed_;  // the play asked for could not be written
+    std::vector<int> scriptedHeld_;  // physical keys held now by --window-keys
     bool settingsWanted_ = false;  // F2 pressed under a page command: switch after it
     int shown_ = 0;                // pictures shown, counted over restarts
     SteadyClock::time_point lastShown_{};
@@ -123,6 +153,7 @@ LiveWindow::LiveWindow(const LiveWindowOptions& options)
 
 MaybeRefused LiveWindow::Run() {
     while (PlayOnce()) console_.Add("-- restarted from the top of the script --");
+    WritePlay();
     if (stoppedBySignal_) {
         const Refusal& stopped = *stoppedBySignal_;
         if (stopped.line > 0)
@@ -132,6 +163,7 @@ MaybeRefused LiveWindow::Run() {
         return stoppedBySignal_;
     }
     if (screenshotFailed_) return screenshotFailed_;
+    if (playFailed_) return playFailed_;
     // The window showed it on its console and played on; the program ends with its status.
     return failed_;
 }
@@ -187,7 +219,27 @@ void LiveWindow::HandleRequests() {
                 SaveScreenshot();
                 RequestStop(Stop::Quit);
                 return;
+            case WindowKey::Help:
+            case WindowKey::ResetShot:
+            case WindowKey::BallCamera:
+            case WindowKey::Shot1: case WindowKey::Shot2: case WindowKey::Shot3:
+            case WindowKey::Shot4: case WindowKey::Shot5: case WindowKey::Shot6:
+            case WindowKey::Shot7: case WindowKey::Shot8: case WindowKey::Shot9:
+                HandleFreePlayKey(*request->key);
+                break;
         }
+    }
+}
+
+void LiveWindow::HandleFreePlayKey(WindowKey key) {
+    if (!freePlay()) return;
+    switch (key) {
+        case WindowKey::Help: free_.help = !free_.help; break;
+        case WindowKey::ResetShot:
+            if (free_.shot >= 0) SelectShot(free_.shot);
+            break;
+        case WindowKey::BallCamera: ToggleBallCamera(); break;
+        default: SelectShot(int(key) - int(WindowKey::Shot1)); break;
     }
 }
 
@@ -217,6 +269,7 @@ void LiveWindow::ToggleSettings() {
 
 void LiveWindow::RunConsoleLine(const std::string& line) {
     console_.Add("> " + line);
+    if (freePlay() && free_.started) recorder_.Line(line);
     // The answer, or why the line was refused, comes back through the console.
     session_->host().ExecuteConsoleLine(line);
 }
@@ -225,6 +278,7 @@ void LiveWindow::DrawWindows() {
     const ControlsView view{play_.paused, scriptState_, run_ ? run_->current() : nullptr, &refusal_,
                             page_->settings().Attached()};
     DrawStatusPanel(facts_, [&] { DrawControls(view, [this](WindowKey key) { input_.Press(key); }); });
+    if (freePlay() && free_.help) DrawDriverHelp();
     console_.Draw([this](const std::string& line) { input_.Push({std::nullopt, line}); });
 }
 
@@ -252,7 +306,7 @@ void LiveWindow::PresentFrame() {
 void LiveWindow::TakeFrame(std::span<const JournalEntry> record) {
     Host& host = session_->host();
     scene_ = SceneOf(host.world(), host.camera(), record);
-    facts_ = StatusOf(*session_, record);
+    facts_ = StatusOf(*session_, record, facts_);
 }
 
 void LiveWindow::Show(bool counted) {
@@ -265,6 +319,14 @@ void LiveWindow::Show(bool counted) {
         ++shown_;
         if (auto keys = options_.scriptedKeys.find(shown_); keys != options_.scriptedKeys.end())
             for (WindowKey key : keys->second) input_.Press(key);
+        // Physical keys held by --window-keys: pressed as their hold begins, held through it.
+        scriptedHeld_.clear();
+        for (const ScriptedKey& held : options_.heldKeys) {
+            if (shown_ < held.from || shown_ > held.to) continue;
+            scriptedHeld_.push_back(held.glfwKey);
+            if (shown_ == held.from)
+                if (std::optional<WindowKey> key = WindowKeyOf(held.glfwKey, freePlay())) input_.Press(*key);
+        }
         if (options_.maxFrames > 0 && shown_ >= options_.maxFrames) input_.Press(WindowKey::Quit);
     }
     HandleRequests();
@@ -368,6 +430,8 @@ void LiveWindow::StepUntilStopped(ScriptRun& run, Session& session) {
         if (!run.done()) {
             run.StepFrame();
             NoteScriptState(run);
+        } else if (freePlay()) {
+            FreePlayFrame();
         } else if (MaybeRefused failed = session.RunFrame(session.frameStep())) {
             // After the last line the world goes on, frame after frame, until the window closes.
             // A frame refused there (a plug-in's fault, the clock at its end) is said once.
@@ -378,6 +442,120 @@ void LiveWindow::StepUntilStopped(ScriptRun& run, Session& session) {
         // answering its keys, rather than the loop spinning without them.
         if (session.frame() != before || refused) PresentFrame();
     }
+}
+
+// [SECTION] Free play
+
+bool LiveWindow::RunLines(const std::string& text, bool record) {
+    const Checked<Script> script = assembled_->Parse(text);
+    if (!script) {
+        Fail(script.refusal());
+        return false;
+    }
+    ScriptRun run(*script, *session_);
+    if (run.RunToEnd() == ScriptRun::State::Refused) {
+        Fail(*run.refusal());
+        return false;
+    }
+    if (record) recorder_.Line(text.back() == '\n' ? text.substr(0, text.size() - 1) : text);
+    return true;
+}
+
+// Free play goes on from the script's world: the ticked world in the arena box, a local car at
+// kick-off and the chase camera, unless the script set them up.
+void LiveWindow::StartFreePlay() {
+    free_.started = true;
+    free_.lastFrame = SteadyClock::now();
+    std::string lines;
+    if (!session_->dynamics().physics().running()) lines += "physics arena box\nphysics on\n";
+    if (session_->host().world().state() == GameState::MainMenu) lines = "game offline\n" + lines;
+    if (!session_->host().world().FindCar(World::kLocalCarName)) lines += "car place 0 -4608 17.032 90 0 0\n";
+    if (!lines.empty()) RunLines(lines, true);
+    if (assembled_->language().Find("camera") && RunLines("camera chase", false)) recorder_.Line("camera chase");
+}
+
+CarControls LiveWindow::ReadDriver() {
+    // The keyboard's keys, and those --window-keys holds; the first gamepad present.
+    const bool typing = ImGui::GetCurrentContext() && ImGui::GetIO().WantTextInput;
+    GLFWwindow* handle = window_.Handle();
+    DriverReading reading = testbed::ReadDriver(handle);
+    reading.keys = KeysFrom([&](int key) {
+        if (std::find(scriptedHeld_.begin(), scriptedHeld_.end(), key) != scriptedHeld_.end()) return true;
+        return !typing && glfwGetKey(handle, key) == GLFW_PRESS;
+    });
+    if (free_.ballCameraKeys.Update(reading.BallCameraHeld())) ToggleBallCamera();
+    return reading.Controls();
+}
+
+void LiveWindow::DrawDriverHelp() {
+    ImGui::SetNextWindowPos(ImVec2(kStatusPanelMargin, kStatusPanelMargin), ImGuiCond_Always);
+    if (ImGui::Begin("Free play: the keys (F1 closes)", &free_.help,
+                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
+        if (ImGui::BeginTable("keys", 3, ImGuiTableFlags_RowBg)) {
+            ImGui::TableSetupColumn("keyboard");
+            ImGui::TableSetupColumn("gamepad");
+            ImGui::TableSetupColumn("what");
+            ImGui::TableHeadersRow();
+            for (const HelpRow& row : FreePlayHelp()) {
+                ImGui::TableNextRow();
+                ImGui::TableNextColumn();
+                ImGui::TextUnformatted(row.keys.data(), row.keys.data() + row.keys.size());
+                ImGui::TableNextColumn();
+                ImGui::TextUnformatted(row.pad.data(), row.pad.data() + row.pad.size());
+                ImGui::TableNextColumn();
+                ImGui::TextUnformatted(row.what.data(), row.what.data() + row.what.size());
+            }
+            ImGui::EndTable();
+        }
+    }
+    ImGui::End();
+}
+
+void LiveWindow::FreePlayFrame() {
+    if (!free_.started) StartFreePlay();
+    const std::string controls = ControlsLine(World::kLocalCarName, ReadDriver());
+    if (controls != free_.controls && RunLines(controls, true)) free_.controls = controls;
+    // The clock steps by the wall clock's time since the last frame (a late frame runs the ticks
+    // it is owed), by the frame step under --window-frames, so that a test is exact.
+    const auto now = SteadyClock::now();
+    int64_t step = session_->frameStep();
+    if (options_.maxFrames == 0) {
+        const int64_t elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - free_.lastFrame).count();
+        step = std::clamp<int64_t>(elapsed, 1'000'000, 250'000'000);
+    }
+    free_.lastFrame = now;
+    const std::string frame = "frames 1 " + std::to_string(step) + "ns";
+    if (RunLines(frame, false)) recorder_.Frame(step);
+}
+
+void LiveWindow::SelectShot(int index) {
+    const auto& shots = options_.freePlay.shots;
+    if (index < 0 || index >= int(shots.size())) {
+        console_.Add("(no shot " + std::to_string(index + 1) + ": " + std::to_string(shots.size()) + " shots)");
+        return;
+    }
+    if (!free_.started) return;
+    console_.Add("shot " + std::to_string(index + 1) + ": " + shots[size_t(index)].name);
+    if (RunLines(shots[size_t(index)].scriptText, true)) free_.shot = index;
+}
+
+void LiveWindow::ToggleBallCamera() {
+    if (!free_.started) return;
+    const std::string line = free_.ballCamera ? "camera chase" : "camera ball";
+    if (RunLines(line, true)) free_.ballCamera = !free_.ballCamera;
+}
+
+// The play asked for with --record-play, written once the window closes; one that cannot be
+// written is said and fails the exit status, as the screenshot does.
+void LiveWindow::WritePlay() {
+    const std::string& path = options_.freePlay.recordPlay.string();
+    if (!freePlay() || path.empty()) return;
+    if (MaybeRefused refused = ReplaceOutputFile(path, recorder_.Text(), "the recorded play")) {
+        std::fprintf(stderr, "testbed: %s\n", refused->Message().c_str());
+        playFailed_ = std::move(refused);
+        return;
+    }
+    std::fprintf(stderr, "testbed: the play is in %s\n", path.c_str());
 }
 
 bool LiveWindow::PlayOnce() {
@@ -396,6 +574,10 @@ bool LiveWindow::PlayOnce() {
     assembled.StartRun(options_.log, options_.callLogging);
 
     ResetForRun(session, page);
+    assembled_ = &assembled;
+    free_ = FreePlay{};
+    input_.SetFreePlay(freePlay());
+    if (freePlay()) recorder_.Begin(options_.scriptText);
     // Leaves the UI backends before the page's context goes, however the run ends.
     struct Leave {
         LiveWindow& window;
@@ -404,6 +586,7 @@ bool LiveWindow::PlayOnce() {
             window.session_ = nullptr;
             window.page_ = nullptr;
             window.run_ = nullptr;
+            window.assembled_ = nullptr;
         }
     } leave{*this};
     ui_.Attach(page);

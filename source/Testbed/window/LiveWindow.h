@@ -29,6 +29,13 @@ struct FreePlayOptions {
     std::filesystem::path recordPlay;   // the play written as a script (empty: not written)
 };
 
+// A physical key held by `--window-keys` from picture `from` through picture `to` (a press: one
+// picture); the window reads it as the player's.
+struct ScriptedKey {
+    int from = 0, to = 0;
+    int glfwKey = 0;
+};
+
 struct LiveWindowOptions {
     std::string scriptPath;            // for messages and the title
     std::string scriptText;            // parsed anew for every run, so a restart starts from the top
@@ -40,6 +47,7 @@ struct LiveWindowOptions {
     // Presses as if from the keyboard, each after the picture with that number (counted from 1
     // over the whole session, restarts included) has been shown: demos and tests.
     std::map<int, std::vector<WindowKey>> scriptedKeys;
+    std::vector<ScriptedKey> heldKeys;
     FreePlayOptions freePlay;
 };
 

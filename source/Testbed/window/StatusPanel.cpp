@@ -3,9 +3,11 @@
 
 #include <imgui.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "../host/LinesDrawn.h"
+#include "DriverInput.h"
 
 namespace testbed {
 
@@ -15,7 +17,7 @@ std::string LoadedPluginNames(Session& session) {
     return names.empty() ? "none" : names;
 }
 
-StatusFacts StatusOf(Session& session, std::span<const JournalEntry> record) {
+StatusFacts StatusOf(Session& session, std::span<const JournalEntry> record, const StatusFacts& before) {
     Host& host = session.host();
     StatusFacts facts;
     facts.frame = session.frame();
@@ -24,6 +26,14 @@ StatusFacts StatusOf(Session& session, std::span<const JournalEntry> record) {
     facts.hitsFired = session.hitsFired();
     facts.lines = CountLinesDrawn(record);
     facts.plugins = LoadedPluginNames(session);
+    if (const Actor* car = host.world().FindCar(World::kLocalCarName)) {
+        const Vector v = car->velocity;
+        facts.car = CarFacts{std::sqrt(v.X * v.X + v.Y * v.Y + v.Z * v.Z), car->boost, car->hasFlip, car->wheelsOnGround,
+                             ControlsLine(World::kLocalCarName, car->controls)};
+    }
+    facts.lastHitTick = before.lastHitTick;
+    for (const JournalEntry& entry : record)
+        if (entry.kind == JournalEntry::Kind::Hit) facts.lastHitTick = session.dynamics().physics().ticksRun();
     return facts;
 }
 
@@ -59,6 +69,19 @@ void DrawStatusPanel(const StatusFacts& facts, const std::function<void()>& more
             std::snprintf(text, sizeof text, "%d", facts.lines);
             row("lines this frame", text);
             row("plug-ins", facts.plugins.c_str());
+            if (facts.car) {
+                std::snprintf(text, sizeof text, "%.0f u/s", facts.car->speed);
+                row("car speed", text);
+                std::snprintf(text, sizeof text, "%.1f", facts.car->boost);
+                row("boost", text);
+                row("flip", facts.car->hasFlip ? "yes" : "no");
+                row("wheels down", facts.car->wheelsDown ? "yes" : "no");
+                row("controls", facts.car->controls.c_str());
+            }
+            if (facts.lastHitTick >= 0) {
+                std::snprintf(text, sizeof text, "tick %lld", static_cast<long long>(facts.lastHitTick));
+                row("last hit", text);
+            }
             ImGui::EndTable();
         }
         if (more) more();

@@ -6,7 +6,9 @@
 // live window's, and a picture of a headless run can carry it too.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,6 +21,15 @@ namespace testbed {
 // "Orbwick, CarBallLine": the loaded plug-ins' names, oldest first; "none" when there are none.
 std::string LoadedPluginNames(Session& session);
 
+// The local car, as a player reads it while driving.
+struct CarFacts {
+    float speed = 0.0f;      // = u/s
+    float boost = 0.0f;      // = 0..100
+    bool hasFlip = false;
+    bool wheelsDown = false;
+    std::string controls;    // = what the driver holds, as its `controls` line has it
+};
+
 struct StatusFacts {
     int frame = 0;               // = frames run so far
     double clockSeconds = 0.0;   // = the platform clock (virtual in scripts), seconds
@@ -26,11 +37,14 @@ struct StatusFacts {
     int hitsFired = 0;           // = ball hits the world has fired
     int lines = 0;               // = canvas lines drawn in this frame
     std::string plugins;         // = the loaded plug-ins' names, or "none"
+    std::optional<CarFacts> car; // = the local car, while there is one
+    int64_t lastHitTick = -1;    // = the physics tick of the last hit fired (-1: none yet)
 };
 
 // The facts of the frame just drawn, its lines counted in `record` (the frame's record: the
 // journal's entries, from a frame observer).
-StatusFacts StatusOf(Session& session, std::span<const JournalEntry> record);
+// `before` carries the last hit's tick from frame to frame.
+StatusFacts StatusOf(Session& session, std::span<const JournalEntry> record, const StatusFacts& before = {});
 
 inline constexpr float kStatusPanelMargin = 16.0f;   // = pixels from the display's top-right corner
 inline constexpr float kStatusPanelWidth = 340.0f;   // = pixels

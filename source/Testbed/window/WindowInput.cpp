@@ -27,6 +27,23 @@ std::optional<WindowKey> ParseWindowKey(std::string_view name) {
     return std::nullopt;
 }
 
+std::optional<WindowKey> WindowKeyOf(int key, bool freePlay) {
+    switch (key) {
+        case GLFW_KEY_SPACE: return freePlay ? std::nullopt : std::optional(WindowKey::PauseResume);
+        case GLFW_KEY_P: return freePlay ? std::optional(WindowKey::PauseResume) : std::nullopt;
+        case GLFW_KEY_RIGHT: return WindowKey::Step;
+        case GLFW_KEY_R: return WindowKey::Restart;
+        case GLFW_KEY_F2: return WindowKey::Settings;
+        case GLFW_KEY_ESCAPE: return WindowKey::Quit;
+        default: break;
+    }
+    if (!freePlay) return std::nullopt;
+    if (key == GLFW_KEY_F1) return WindowKey::Help;
+    if (key == GLFW_KEY_BACKSPACE) return WindowKey::ResetShot;
+    if (key >= GLFW_KEY_1 && key <= GLFW_KEY_9) return WindowKey(int(WindowKey::Shot1) + (key - GLFW_KEY_1));
+    return std::nullopt;
+}
+
 WindowInput::WindowInput(WindowTarget& window) : window_(window) {
     glfwSetWindowUserPointer(window_.Handle(), this);
     glfwSetKeyCallback(window_.Handle(), &WindowInput::OnKey);
@@ -40,17 +57,9 @@ void WindowInput::OnKey(GLFWwindow* window, int key, int, int action, int) {
     if (!self || action == GLFW_RELEASE) return;
     // Keys typed into a text field (the console, a slider being edited) are the field's.
     if (ImGui::GetCurrentContext() && ImGui::GetIO().WantTextInput) return;
-    const bool press = action == GLFW_PRESS;
-    std::optional<WindowKey> pressed;
-    switch (key) {
-        case GLFW_KEY_SPACE: if (press) pressed = WindowKey::PauseResume; break;
-        case GLFW_KEY_RIGHT: pressed = WindowKey::Step; break;  // held down, it keeps stepping
-        case GLFW_KEY_R: if (press) pressed = WindowKey::Restart; break;
-        case GLFW_KEY_F2: if (press) pressed = WindowKey::Settings; break;
-        case GLFW_KEY_ESCAPE: if (press) pressed = WindowKey::Quit; break;
-        default: break;
-    }
-    if (pressed) self->Press(*pressed);
+    const std::optional<WindowKey> pressed = WindowKeyOf(key, self->freePlay_);
+    // Held down, Right keeps stepping; every other key acts once a press.
+    if (pressed && (action == GLFW_PRESS || *pressed == WindowKey::Step)) self->Press(*pressed);
 }
 
 void WindowInput::OnScroll(GLFWwindow* window, double, double y) {

@@ -23,7 +23,16 @@ enum class WindowKey {
     Restart,       // R: a fresh session from the top of the script
     Settings,      // F2: open or close the plug-in's settings page
     Quit,          // Esc
+    // Free play's own keys (there Space is the car's jump and P pauses):
+    Help,          // F1: the keys, in the window
+    ResetShot,     // Backspace: the current shot again
+    BallCamera,    // the ball camera on or off (C and the gamepad's Y are read as held keys)
+    Shot1, Shot2, Shot3, Shot4, Shot5, Shot6, Shot7, Shot8, Shot9,  // 1 to 9
 };
+
+// What a physical key (a GLFW key code) does in the window: P pauses in free play, where Space
+// is the car's; nothing for a key the window leaves to the car or to nobody.
+std::optional<WindowKey> WindowKeyOf(int glfwKey, bool freePlay);
 
 // "space", "right", "r", "f2", "escape" (or "esc"); nullopt for anything else.
 std::optional<WindowKey> ParseWindowKey(std::string_view name);
@@ -70,6 +79,8 @@ public:
 
     // A new run: no drag under way.
     void ForgetDrag() { dragging_ = false; }
+    // Free play: the keys of the car are the car's, and the window's own move (P pauses).
+    void SetFreePlay(bool on) { freePlay_ = on; }
 
 private:
     static void OnKey(GLFWwindow* window, int key, int scancode, int action, int mods);
@@ -81,6 +92,7 @@ private:
     bool buttonWasDown_ = false;
     double dragX_ = 0.0, dragY_ = 0.0;
     double wheel_ = 0.0;   // wheel notches since the last poll
+    bool freePlay_ = false;
 };
 
 }  // namespace testbed
