@@ -30,6 +30,7 @@
 #include "RunOptions.h"
 #include "ScriptFile.h"
 #include "WindowRun.h"
+#include "../window/DriverInput.h"
 
 namespace {
 
@@ -105,18 +106,31 @@ std::vector<int> SheetFrames(const std::string& list) {
     return frames;
 }
 
-std::map<int, std::vector<testbed::WindowKey>> WindowKeys(const std::string& list) {
-    std::map<int, std::vector<testbed::WindowKey>> keys;
+// `N:KEY` presses KEY after picture N; `A-B:KEY` holds it from picture A through picture B. Keys
+// are the physical keys by name: what they do is the window's (Space pauses a script and jumps
+// in free play).
+std::vector<testbed::ScriptedKey> WindowKeys(const std::string& list) {
+    std::vector<testbed::ScriptedKey> keys;
     for (const std::string& item : Items(list)) {
         const size_t colon = item.find(':');
-        std::optional<int> at;
-        if (colon != std::string::npos)
-            if (const testbed::Checked<int> n = testbed::ParseInt(item.substr(0, colon))) at = *n;
-        const auto key = colon == std::string::npos ? std::nullopt : testbed::ParseWindowKey(item.substr(colon + 1));
-        if (!at || *at < 1 || !key)
-            throw CLI::ValidationError("--window-keys takes PICTURE:KEY pairs like 30:space,40:right "
-                                       "(keys: space, right, r, f2, escape)");
-        keys[*at].push_back(*key);
+        const size_t dash = item.find('-');
+        std::optional<int> from, to;
+        if (colon != std::string::npos) {
+            const std::string pictures = item.substr(0, colon);
+            const size_t split = dash != std::string::npos && dash < colon ? dash : std::string::npos;
+            if (const testbed::Checked<int> n = testbed::ParseInt(pictures.substr(0, split))) from = *n;
+            if (split == std::string::npos) {
+                to = from;
+            } else if (const testbed::Checked<int> n = testbed::ParseInt(pictures.substr(split + 1))) {
+                to = *n;
+            }
+        }
+        const auto key = colon == std::string::npos ? std::nullopt : testbed::GlfwKeyCode(item.substr(colon + 1));
+        if (!from || !to || *from < 1 || *to < *from || !key)
+            throw CLI::ValidationError("--window-keys takes PICTURE:KEY presses and FIRST-LAST:KEY holds like "
+                                       "30:space,40:right,10-70:w (keys: w a s d q e c space lshift lctrl p right "
+                                       "r f1 f2 escape backspace 1-9)");
+        keys.push_back({*from, *to, *key});
     }
     return keys;
 }
@@ -204,9 +218,10 @@ std::vector<CLI::Option*> AddWindowOptions(CLI::App& app, testbed::RunOptions& r
             ->type_name("FILE")
             ->check(NamesAFile()),
         app.add_option_function<std::string>(
-               "--window-keys", [&](const std::string& list) { run.live.scriptedKeys = WindowKeys(list); },
-               "with --window or --free-play: press keys after given pictures, e.g.\n30:space,40:right "
-               "(keys: space, right, r, f2, escape)")
+               "--window-keys", [&](const std::string& list) { run.live.heldKeys = WindowKeys(list); },
+               "with --window or --free-play: press keys after given pictures and hold\nthem over a "
+               "stretch, e.g. 30:space,40:right,10-70:w (keys by name: w a s d q e c\nspace lshift "
+               "lctrl p right r f1 f2 escape backspace 1-9)")
             ->type_name("LIST"),
     };
 }

@@ -317,8 +317,6 @@ void LiveWindow::Show(bool counted) {
     PollInput();
     if (counted) {
         ++shown_;
-        if (auto keys = options_.scriptedKeys.find(shown_); keys != options_.scriptedKeys.end())
-            for (WindowKey key : keys->second) input_.Press(key);
         // Physical keys held by --window-keys: pressed as their hold begins, held through it.
         scriptedHeld_.clear();
         for (const ScriptedKey& held : options_.heldKeys) {

@@ -44,9 +44,9 @@ struct LiveWindowOptions {
     bool callLogging = false;          // log the plug-ins' host calls from the first line on
     int maxFrames = 0;                 // quit after showing this many pictures (0: when closed)
     std::filesystem::path screenshot;  // on quitting, the window's last picture as PNG (empty: none)
-    // Presses as if from the keyboard, each after the picture with that number (counted from 1
-    // over the whole session, restarts included) has been shown: demos and tests.
-    std::map<int, std::vector<WindowKey>> scriptedKeys;
+    // Keys as if from the keyboard, pressed after the picture with that number (counted from 1
+    // over the whole session, restarts included) has been shown, and held through the last one:
+    // demos and tests.
     std::vector<ScriptedKey> heldKeys;
     FreePlayOptions freePlay;
 };
