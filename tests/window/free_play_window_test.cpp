@@ -72,4 +72,38 @@ TEST(FreePlayWindow, StartsOnItsSetUpOrAfterAScriptAndRefusesAMissingPlugin) {
     EXPECT_NE(text.str().find("\"call\":\"DrawLine\""), std::string::npos);
 }
 
+std::string PlayFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A player drives by keys (throttle held, a jump, a dodge to the right, boost, a shot) in the
+// window; the play it wrote replays headless into the same draw log, record for record.
+TEST(FreePlayWindow, AKeyedPlayIsWrittenAsAScriptThatReplaysTheSameDrawLog) {
+    if (!window_test::VirtualDisplay::Available()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    const std::string dir = ::testing::TempDir() + "/free-play-record";
+    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+    const std::string play = dir + "/play.script";
+    const WindowOutcome window = RunOnDisplay(
+        dir, "--free-play --window-frames 90 --window-keys 2-80:w,10-16:space,30-70:lshift,40:space,40-44:d,60:2 "
+             "--record-play " + play + " --log " + dir + "/window.jsonl");
+    ASSERT_EQ(window.status, 0) << window.errors;
+    const std::string script = PlayFile(play);
+    EXPECT_NE(script.find("controls throttle 1 pitch -1\n"), std::string::npos) << script;
+    EXPECT_NE(script.find(" jump"), std::string::npos) << script;
+    EXPECT_NE(script.find(" boost"), std::string::npos) << script;
+    EXPECT_NE(script.find("camera chase"), std::string::npos) << script;
+    EXPECT_NE(script.find("frames "), std::string::npos) << script;
+    const std::string replay =
+        std::string(TESTBED_PROGRAM) + " " + play + " --log " + dir + "/replay.jsonl 2>" + dir + "/replay-errors.txt";
+    ASSERT_EQ(std::system(replay.c_str()), 0) << PlayFile(dir + "/replay-errors.txt");
+    const std::string windowLog = PlayFile(dir + "/window.jsonl");
+    EXPECT_GT(windowLog.size(), 1000u);
+    EXPECT_NE(windowLog.find("\"frame\":90,"), std::string::npos) << "ninety frames played";
+    EXPECT_EQ(PlayFile(dir + "/replay.jsonl"), windowLog);
+}
+
 }  // namespace
+

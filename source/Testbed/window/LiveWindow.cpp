@@ -469,7 +469,7 @@ void LiveWindow::StartFreePlay() {
     if (session_->host().world().state() == GameState::MainMenu) lines = "game offline\n" + lines;
     if (!session_->host().world().FindCar(World::kLocalCarName)) lines += "car place 0 -4608 17.032 90 0 0\n";
     if (!lines.empty()) RunLines(lines, true);
-    if (assembled_->language().Find("camera") && RunLines("camera chase", false)) recorder_.Line("camera chase");
+    if (session_->cameraFollow().mode() == CameraFollow::Mode::Fixed) RunLines("camera chase", true);
 }
 
 CarControls LiveWindow::ReadDriver() {
