@@ -14,6 +14,8 @@
 #include <sstream>
 
 #include "Testbed/app/FrameCapture.h"
+#include "Testbed/app/FreePlay.h"
+#include "Testbed/window/DriverInput.h"
 #include "Testbed/window/StatusPanel.h"
 #include "Testbed/ui/SessionWithPage.h"
 #include "Testbed/render/GlApi.h"
@@ -88,6 +90,61 @@ void FramesPerSecond(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// One frame of free play as the live window makes it (first: a host of its own, while no
+// other lives): the driver's controls line when it changed,
+// one game frame of 1/60 s (two physics ticks, the plug-in's pass), the scene taken from the
+// world and the record, the UI frame (status panel) and the picture drawn at 1280x720 and
+// read back (which waits for the drawing to finish). Every 5 s the car drives at the ball from
+// 1200 away with boost, swings, jumps, and is put back.
+void FreePlayFrame(benchmark::State& state) {
+    ui::SessionWithPage assembled(SessionOptions{ORBWICK_PLUGIN_DIR, false});
+    Session& session = assembled.session();
+    ui::SessionPage& page = assembled.page();
+    HeadlessTarget target(1280, 720);
+    Renderer renderer;
+    SceneFrame frame;
+    StatusFacts status;
+    page.SetBeforeFirstUiFrame([&] {
+        target.MakeCurrent();
+        ImGui::SetCurrentContext(page.ui().Context());
+        renderer.InitImGuiBackend();
+        renderer.BeginImGuiFrame();
+    });
+    page.SetWindowOwnsUiFrames(true);
+    page.SetExtraUi([&] { DrawStatusPanel(status); });
+    session.AddFrameObserver([&](Session& s) {
+        Host& host = s.host();
+        frame = SceneOf(host.world(), host.camera(), host.journal().entries());
+        status = StatusOf(s, host.journal().entries(), status);
+    });
+    auto run = [&](const std::string& text) {
+        auto script = assembled.Parse(text);
+        if (!script || RunToEnd(*script, session)) std::abort();
+    };
+    run(FreePlaySetUp(assembled, {}) + "car place 0 -1200 17.032 90 0 0\n");
+    std::string held = "controls none";
+    Image image;
+    int64_t k = 0;
+    for (auto _ : state) {
+        ++k;
+        const int64_t t = k % 300;  // a run at the ball, a swing, a jump and boost on the way
+        CarControls c{.throttle = 1, .steer = t < 100 ? 0.0f : 0.6f, .jump = t >= 150 && t < 158, .boost = t < 40};
+        const std::string line = ControlsLine(World::kLocalCarName, c);
+        if (line != held) run(line), held = line;
+        run("frames 1 16666667ns");
+        page.DrawUiFrame();
+        renderer.Draw(frame, page.ui().DrawData(), target);
+        target.ReadPixels(image);
+        benchmark::DoNotOptimize(image.rgba.data());
+        if (t == 299) run("car place 0 -1200 17.032 90 0 0\nball place 0 0 92.75\n");
+    }
+    FramesPerSecond(state);
+    state.counters["hits"] = double(session.hitsFired());
+    target.MakeCurrent();
+    renderer.ShutdownImGuiBackend();
+}
+BENCHMARK(FreePlayFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void HeadlessFrame(benchmark::State& state) {
     Rig& rig = SharedRig();
     rig.target.MakeCurrent();
@@ -100,6 +157,7 @@ void HeadlessFrame(benchmark::State& state) {
     FramesPerSecond(state);
 }
 BENCHMARK(HeadlessFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 
 void ClearReadback(benchmark::State& state) {
     Rig& rig = SharedRig();

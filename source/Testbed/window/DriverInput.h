@@ -33,6 +33,10 @@
 // magnitude wins (the keyboard on a tie), and the buttons are held when either holds them.
 #pragma once
 
+// The key and gamepad declarations only: no OpenGL header comes in through this one.
+#ifndef GLFW_INCLUDE_NONE
+#define GLFW_INCLUDE_NONE
+#endif
 #include <GLFW/glfw3.h>
 
 #include <optional>
