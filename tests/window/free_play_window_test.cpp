@@ -105,5 +105,25 @@ TEST(FreePlayWindow, AKeyedPlayIsWrittenAsAScriptThatReplaysTheSameDrawLog) {
     EXPECT_EQ(PlayFile(dir + "/replay.jsonl"), windowLog);
 }
 
+// The window's own keys still work in free play: P pauses (Space is the car's), Right steps one
+// frame, F2 opens and closes the settings page, R starts the play again from its set-up.
+TEST(FreePlayWindow, PauseStepSettingsAndRestartStillWork) {
+    if (!window_test::VirtualDisplay::Available()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    const std::string dir = ::testing::TempDir() + "/free-play-keys";
+    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+    const std::string play = dir + "/play.script";
+    const WindowOutcome window = RunOnDisplay(
+        dir, "--free-play --window-frames 40 --window-keys 3:p,6:right,8:p,10:f2,14:f2,16-18:space,20:r,22-40:w "
+             "--record-play " + play + " --log " + dir + "/window.jsonl");
+    ASSERT_EQ(window.status, 0) << window.errors;
+    const std::string log = PlayFile(dir + "/window.jsonl");
+    EXPECT_NE(log.find("\"page\":{\"open\""), std::string::npos) << "F2 opened the page";
+    EXPECT_NE(log.find("\"page\":{\"closed\":true}"), std::string::npos) << "and closed it";
+    const std::string script = PlayFile(play);
+    EXPECT_EQ(script.find(" jump"), std::string::npos) << "the play is the one after the restart:\n" << script;
+    EXPECT_NE(script.find("controls throttle 1 pitch -1"), std::string::npos) << script;
+    EXPECT_EQ(script.rfind("plugin load Orbwick", 0), 0u) << "from its set-up";
+}
+
 }  // namespace
 

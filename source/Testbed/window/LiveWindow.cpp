@@ -24,6 +24,7 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <thread>
 
@@ -102,6 +103,7 @@ private:
     void SelectShot(int index);
     void ToggleBallCamera();
     void WritePlay();
+    void NoteVariables(bool record);
     const LiveWindowOptions& options_;
     WindowTarget window_;
     WindowInput input_{window_};  // before Dear ImGui's backend, which chains to its callbacks
@@ -136,6 +138,7 @@ private:
         bool ballCamera = false;
         bool help = false;
         BallCameraToggle ballCameraKeys;          // C or the gamepad's Y: a press switches
+        std::map<std::string, std::string> variables;  // the variables' texts as the play last saw them
         SteadyClock::time_point lastFrame{};
     } free_;
     PlayRecorder recorder_;
@@ -269,9 +272,12 @@ void LiveWindow::ToggleSettings() {
 
 void LiveWindow::RunConsoleLine(const std::string& line) {
     console_.Add("> " + line);
-    if (freePlay() && free_.started) recorder_.Line(line);
     // The answer, or why the line was refused, comes back through the console.
     session_->host().ExecuteConsoleLine(line);
+    if (freePlay() && free_.started) {
+        recorder_.Line(line);  // in the play as typed, so what it changed is not noted again
+        NoteVariables(false);
+    }
 }
 
 void LiveWindow::DrawWindows() {
@@ -509,8 +515,23 @@ void LiveWindow::DrawDriverHelp() {
     ImGui::End();
 }
 
+// A variable the settings page changed since the last frame goes into the play as its console
+// line, on the frame it changed (a console line typed is in the play as typed).
+void LiveWindow::NoteVariables(bool record) {
+    for (const Variable* variable : session_->host().variables().All()) {
+        std::string& seen = free_.variables[variable->name];
+        if (seen == variable->text) continue;
+        if (record && !seen.empty()) recorder_.Line(variable->name + " " + variable->text);
+        seen = variable->text;
+    }
+}
+
 void LiveWindow::FreePlayFrame() {
-    if (!free_.started) StartFreePlay();
+    if (!free_.started) {
+        StartFreePlay();
+        NoteVariables(false);
+    }
+    NoteVariables(true);
     const std::string controls = ControlsLine(World::kLocalCarName, ReadDriver());
     if (controls != free_.controls && RunLines(controls, true)) free_.controls = controls;
     // The clock steps by the wall clock's time since the last frame (a late frame runs the ticks
