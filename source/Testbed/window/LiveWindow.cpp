@@ -281,8 +281,9 @@ void LiveWindow::RunConsoleLine(const std::string& line) {
 }
 
 void LiveWindow::DrawWindows() {
-    const ControlsView view{play_.paused, scriptState_, run_ ? run_->current() : nullptr, &refusal_,
-                            page_->settings().Attached()};
+    ControlsView view{play_.paused, scriptState_, run_ ? run_->current() : nullptr, &refusal_,
+                      page_->settings().Attached()};
+    view.freePlay = freePlay();
     DrawStatusPanel(facts_, [&] { DrawControls(view, [this](WindowKey key) { input_.Press(key); }); });
     if (freePlay() && free_.help) DrawDriverHelp();
     console_.Draw([this](const std::string& line) { input_.Push({std::nullopt, line}); });

@@ -76,7 +76,9 @@ void DrawStatusPanel(const StatusFacts& facts, const std::function<void()>& more
                 row("boost", text);
                 row("flip", facts.car->hasFlip ? "yes" : "no");
                 row("wheels down", facts.car->wheelsDown ? "yes" : "no");
-                row("controls", facts.car->controls.c_str());
+                // The line's inputs, without its command word: "throttle 1 boost", "none".
+                const std::string& line = facts.car->controls;
+                row("controls", line.c_str() + (line.rfind("controls ", 0) == 0 ? 9 : 0));
             }
             if (facts.lastHitTick >= 0) {
                 std::snprintf(text, sizeof text, "tick %lld", static_cast<long long>(facts.lastHitTick));

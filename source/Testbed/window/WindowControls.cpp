@@ -40,8 +40,13 @@ void DrawControls(const ControlsView& view, const std::function<void(WindowKey)>
     if (ImGui::Button("Restart")) press(WindowKey::Restart);
     ImGui::SameLine();
     if (ImGui::Button(view.settingsOpen ? "Close settings" : "Settings")) press(WindowKey::Settings);
-    ImGui::TextDisabled("Space pause  Right step  R restart");
-    ImGui::TextDisabled("F2 settings  Esc quit");
+    if (view.freePlay) {
+        ImGui::TextDisabled("P pause  Right step  R restart  F1 keys");
+        ImGui::TextDisabled("F2 settings  Esc quit  1-9 shots");
+    } else {
+        ImGui::TextDisabled("Space pause  Right step  R restart");
+        ImGui::TextDisabled("F2 settings  Esc quit");
+    }
     ImGui::TextDisabled("drag: orbit the camera  wheel: zoom");
 }
 

@@ -18,6 +18,7 @@ struct ControlsView {
     const Script::Step* step = nullptr;    // = the line under way while running (may be null)
     const Refusal* refusal = nullptr;      // = why the script stopped, when Refused
     bool settingsOpen = false;
+    bool freePlay = false;                 // = the keys are free play's (P pauses, F1 lists them)
 };
 
 // Draws the controls inside the current Dear ImGui window; a button clicked goes to `press`
