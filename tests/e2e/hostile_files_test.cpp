@@ -26,7 +26,12 @@ namespace fs = std::filesystem;
 // Runs a shell file in `dir` with $TESTBED, $PLUGIN and $STRAY (the stray fixtures' folder)
 // set; returns its exit status.
 int RunShellFile(const fs::path& dir, const std::string& name, const std::string& text, const std::string& redirect) {
+    // The runs here judge what reaches the disk and the exit status. Under the leak checker, a
+    // run that loaded the renderer's libraries and then refused a file has been seen to lose its
+    // status to LeakSanitizer's own crash at exit ("Tracer caught signal 11", exit 134), in some
+    // layouts of the process and not others: the leak check is left to the other tests' runs.
     std::ofstream(dir / name) << "cd '" << dir.string() << "' || exit 99\n"
+                              << "[ -n \"${ASAN_OPTIONS:-}\" ] && export ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"\n"
                               << "export TESTBED='" << TESTBED_PROGRAM << "' PLUGIN='" << ORBWICK_PLUGIN_PATH << "' STRAY='"
                               << STRAY_DIR << "'\n"
                               << text << "\n";
