@@ -17,8 +17,14 @@ struct WindowOutcome {
     std::string errors;
 };
 
+// One virtual display for the whole test program: each X server costs a start of its own.
+window_test::VirtualDisplay& SharedDisplay() {
+    static window_test::VirtualDisplay display("1280x720x24", ::testing::TempDir() + "/free-play-xvfb.txt");
+    return display;
+}
+
 WindowOutcome RunOnDisplay(const std::string& dir, const std::string& arguments) {
-    window_test::VirtualDisplay display("1280x720x24", dir + "/xvfb.txt");
+    window_test::VirtualDisplay& display = SharedDisplay();
     if (display.name().empty()) {
         ADD_FAILURE() << display.error();
         return {-1, ""};
@@ -87,7 +93,7 @@ TEST(FreePlayWindow, AKeyedPlayIsWrittenAsAScriptThatReplaysTheSameDrawLog) {
     std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
     const std::string play = dir + "/play.script";
     const WindowOutcome window = RunOnDisplay(
-        dir, "--free-play --window-frames 90 --window-keys 2-80:w,10-16:space,30-70:lshift,40:space,40-44:d,60:2 "
+        dir, "--free-play --window-frames 60 --window-keys 2-55:w,8-14:space,20-45:lshift,26:space,26-30:d,40:2 "
              "--record-play " + play + " --log " + dir + "/window.jsonl");
     ASSERT_EQ(window.status, 0) << window.errors;
     const std::string script = PlayFile(play);
@@ -101,7 +107,7 @@ TEST(FreePlayWindow, AKeyedPlayIsWrittenAsAScriptThatReplaysTheSameDrawLog) {
     ASSERT_EQ(std::system(replay.c_str()), 0) << PlayFile(dir + "/replay-errors.txt");
     const std::string windowLog = PlayFile(dir + "/window.jsonl");
     EXPECT_GT(windowLog.size(), 1000u);
-    EXPECT_NE(windowLog.find("\"frame\":90,"), std::string::npos) << "ninety frames played";
+    EXPECT_NE(windowLog.find("\"frame\":60,"), std::string::npos) << "sixty frames played";
     EXPECT_EQ(PlayFile(dir + "/replay.jsonl"), windowLog);
 }
 

@@ -38,6 +38,7 @@
 #include "../script/ExitGuard.h"
 #include "../script/ScriptRun.h"
 #include "../base/OutputFiles.h"
+#include "../host/ConsoleLine.h"
 #include "DriverInput.h"
 #include "FramePacing.h"
 #include "PlayRecorder.h"
@@ -272,6 +273,15 @@ void LiveWindow::ToggleSettings() {
 
 void LiveWindow::RunConsoleLine(const std::string& line) {
     console_.Add("> " + line);
+    // In free play the console takes the testbed's commands too (`camera rig fov 100`, `ball
+    // place …`), run and written into the play as script lines.
+    if (freePlay() && free_.started) {
+        const Checked<std::vector<std::string>> words = SplitConsoleLine(line);
+        if (words && !words->empty() && assembled_->language().Find(words->front())) {
+            RunLines(line, true);
+            return;
+        }
+    }
     // The answer, or why the line was refused, comes back through the console.
     session_->host().ExecuteConsoleLine(line);
     if (freePlay() && free_.started) {
@@ -597,7 +607,8 @@ bool LiveWindow::PlayOnce() {
     assembled_ = &assembled;
     free_ = FreePlay{};
     input_.SetFreePlay(freePlay());
-    if (freePlay()) recorder_.Begin(options_.scriptText);
+    if (freePlay())
+        recorder_.Begin(options_.scriptText, options_.session.scriptDir.empty() ? "." : options_.session.scriptDir);
     // Leaves the UI backends before the page's context goes, however the run ends.
     struct Leave {
         LiveWindow& window;

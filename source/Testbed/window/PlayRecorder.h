@@ -7,13 +7,16 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testbed {
 
 class PlayRecorder {
 public:
-    // A play from the top: the set-up's lines as they were given. A restart begins again.
-    void Begin(std::string_view setUp);
+    // A play from the top: the set-up's lines as they were given, but for a plug-in's relative
+    // path, which is made absolute from `scriptFolder` (where the set-up's script lies), so
+    // that the play replays from any folder. A restart begins again.
+    void Begin(std::string_view setUp, const std::string& scriptFolder = {});
     // A line run before the next frame.
     void Line(std::string_view line);
     // A displayed frame of `stepNs`: runs of equal frames are written as one `frames N STEP`.
