@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "VirtualDisplay.h"
 
@@ -129,6 +130,36 @@ TEST(FreePlayWindow, PauseStepSettingsAndRestartStillWork) {
     EXPECT_EQ(script.find(" jump"), std::string::npos) << "the play is the one after the restart:\n" << script;
     EXPECT_NE(script.find("controls throttle 1 pitch -1"), std::string::npos) << script;
     EXPECT_EQ(script.rfind("plugin load Orbwick", 0), 0u) << "from its set-up";
+}
+
+// Canvas records of a log, in order: what the plug-ins drew.
+std::vector<std::string> CanvasRecords(const std::string& log) {
+    std::vector<std::string> records;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("\"call\":\"") != std::string::npos) records.push_back(line);
+    return records;
+}
+
+// With the settings page opened and closed during the play, the replay draws what the window
+// drew: every canvas record agrees (the page's own records are the window's alone).
+TEST(FreePlayWindow, APlayWithTheSettingsPageReplaysEveryCanvasRecord) {
+    if (!window_test::VirtualDisplay::Available()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    const std::string dir = ::testing::TempDir() + "/free-play-page";
+    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+    const std::string play = dir + "/play.script";
+    const WindowOutcome window = RunOnDisplay(
+        dir, "--free-play --window-frames 40 --window-keys 2-38:w,8:f2,20:f2,24-28:space --record-play " + play +
+                 " --log " + dir + "/window.jsonl");
+    ASSERT_EQ(window.status, 0) << window.errors;
+    const std::string replay =
+        std::string(TESTBED_PROGRAM) + " " + play + " --log " + dir + "/replay.jsonl 2>" + dir + "/replay-errors.txt";
+    ASSERT_EQ(std::system(replay.c_str()), 0) << PlayFile(dir + "/replay-errors.txt");
+    const std::string windowLog = PlayFile(dir + "/window.jsonl");
+    ASSERT_NE(windowLog.find("\"page\":{\"open\""), std::string::npos) << "the page was open";
+    const std::vector<std::string> drawn = CanvasRecords(windowLog);
+    EXPECT_GT(drawn.size(), 100u);
+    EXPECT_EQ(CanvasRecords(PlayFile(dir + "/replay.jsonl")), drawn);
 }
 
 }  // namespace

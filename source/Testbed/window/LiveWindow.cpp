@@ -316,6 +316,7 @@ void LiveWindow::PresentFrame() {
             WaitUntil(next);
         }
         pacer_.Restart();  // resumed, or one step: time starts afresh
+        free_.lastFrame = SteadyClock::now();
     }
     play_.stepOnce = false;
 }
@@ -550,8 +551,10 @@ void LiveWindow::FreePlayFrame() {
     const auto now = SteadyClock::now();
     int64_t step = session_->frameStep();
     if (options_.maxFrames == 0) {
+        // At least a millisecond; a late frame runs every tick it is owed, up to the hour of
+        // ticks one frame may run (a pause starts the count afresh when play resumes).
         const int64_t elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - free_.lastFrame).count();
-        step = std::clamp<int64_t>(elapsed, 1'000'000, 250'000'000);
+        step = std::clamp<int64_t>(elapsed, 1'000'000, 3'600'000'000'000);
     }
     free_.lastFrame = now;
     const std::string frame = "frames 1 " + std::to_string(step) + "ns";
