@@ -2,6 +2,8 @@
 // equal frames folded.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "Testbed/window/PlayRecorder.h"
 
 namespace {
@@ -27,6 +29,10 @@ TEST(PlayRecorder, WritesTheSetUpThenLinesAndFoldedFrames) {
               "frames 1 20000000ns\n");
     play.Begin("game offline\n", "/x");
     EXPECT_EQ(play.Text(), "game offline\n# free play\n") << "a restart begins again";
+    play.Begin("world play traces/run.jsonl\nworld play /data/t.jsonl\n", "/x");
+    EXPECT_EQ(play.Text(), "world play \"" + (std::filesystem::current_path() / "traces/run.jsonl").string() +
+                               "\"\nworld play /data/t.jsonl\n# free play\n")
+        << "a trace is read from the current folder";
 }
 
 }  // namespace

@@ -9,17 +9,27 @@ namespace testbed {
 
 namespace {
 
-// `plugin load PATH` with a relative PATH (one with a folder in it: a bare name is looked up in
-// the plug-ins' folder) made absolute from the script's folder; every other line as it is.
+// The file lines of a set-up, made to replay from any folder: `plugin load PATH` with a relative
+// PATH (one with a folder in it: a bare name is looked up in the plug-ins' folder) made absolute
+// from the script's folder, `world play FILE` with a relative FILE from the current folder, where
+// the run read it; every other line as it is.
 std::string Anchored(std::string_view line, const std::string& scriptFolder) {
     const Checked<std::vector<std::string>> words = SplitConsoleLine(line);
-    if (scriptFolder.empty() || !words || words->size() != 3 || (*words)[0] != "plugin" || (*words)[1] != "load")
+    if (!words || words->size() != 3) return std::string(line);
+    const std::string& verb = (*words)[0];
+    const std::string& what = (*words)[1];
+    const std::string& file = (*words)[2];
+    std::filesystem::path from;
+    if (verb == "plugin" && what == "load" && file.find('/') != std::string::npos && !scriptFolder.empty())
+        from = std::filesystem::absolute(scriptFolder);
+    else if (verb == "world" && what == "play")
+        from = std::filesystem::current_path();
+    else
         return std::string(line);
-    const std::filesystem::path path((*words)[2]);
-    if (path.is_absolute() || (*words)[2].find('/') == std::string::npos) return std::string(line);
-    const std::string absolute = (std::filesystem::absolute(scriptFolder) / path).lexically_normal().string();
+    if (std::filesystem::path(file).is_absolute()) return std::string(line);
+    const std::string absolute = (from / file).lexically_normal().string();
     if (absolute.find_first_of("\"\n") != std::string::npos) return std::string(line);
-    return "plugin load \"" + absolute + "\"";
+    return verb + " " + what + " \"" + absolute + "\"";
 }
 
 }  // namespace

@@ -14,8 +14,9 @@ namespace testbed {
 class PlayRecorder {
 public:
     // A play from the top: the set-up's lines as they were given, but for a plug-in's relative
-    // path, which is made absolute from `scriptFolder` (where the set-up's script lies), so
-    // that the play replays from any folder. A restart begins again.
+    // path, made absolute from `scriptFolder` (where the set-up's script lies), and a played
+    // trace's, from the current folder, so that the play replays from any folder. A restart
+    // begins again.
     void Begin(std::string_view setUp, const std::string& scriptFolder = {});
     // A line run before the next frame.
     void Line(std::string_view line);
