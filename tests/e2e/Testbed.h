@@ -48,6 +48,20 @@ protected:
     void Run(const std::string& script);
     // Runs a script that must be refused; returns the refusal.
     testbed::Refusal RunRefused(const std::string& script);
+    // A table of lines that must be refused, each case in a fresh session: {label, script, line,
+    // reason (a part of the refusal's text), whenParsed (refused as the script is parsed, or
+    // only as the line runs)}; each refusal is the script's fault (exit status 1).
+    template <typename Cases>
+    void ExpectRefusedLines(const Cases& cases) {
+        for (const auto& c : cases) {
+            FreshSession();
+            EXPECT_EQ(!testbed::Script::Parse(c.script, language), c.whenParsed) << c.label;
+            const testbed::Refusal error = RunRefused(c.script);
+            EXPECT_EQ(error.line, c.line) << c.label;
+            EXPECT_NE(error.why.find(c.reason), std::string::npos) << c.label << ": " << error.why;
+            EXPECT_EQ(error.ExitStatus(), 1) << c.label;
+        }
+    }
 
     testbed::Host& host() { return session->host(); }
     const std::vector<JournalEntry>& LastFrame() const { return frames.back(); }

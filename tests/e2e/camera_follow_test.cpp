@@ -269,14 +269,7 @@ TEST_F(Testbed, FollowCameraLinesThatAreWrongAreRefusedWithTheirLine) {
         {"ball camera for a car that is not there", "game offline\ncar place 0 0 17\ncamera ball ghost\n", 3,
          "there is no car named 'ghost' to follow", false},
     };
-    for (const auto& c : cases) {
-        FreshSession();
-        EXPECT_EQ(!testbed::Script::Parse(c.script, language), c.whenParsed) << c.label;
-        const testbed::Refusal error = RunRefused(c.script);
-        EXPECT_EQ(error.line, c.line) << c.label;
-        EXPECT_NE(error.why.find(c.reason), std::string::npos) << c.label << ": " << error.why;
-        EXPECT_EQ(error.ExitStatus(), 1) << c.label;
-    }
+    ExpectRefusedLines(cases);
     // A refused line changes nothing: the camera was not set to follow.
     FreshSession();
     (void)RunRefused("game offline\ncar place 0 0 17\ncamera chase ghost\n");

@@ -270,14 +270,7 @@ TEST_F(Testbed, DriversLinesThatAreWrongAreRefusedWithTheirLine) {
         {"an arena that is not one", "physics arena wall\n", 1,
          "usage: physics on|off | physics ground floor|any | physics arena floor|box", true},
     };
-    for (const auto& c : cases) {
-        FreshSession();
-        EXPECT_EQ(!testbed::Script::Parse(c.script, language), c.whenParsed) << c.label;
-        const testbed::Refusal error = RunRefused(c.script);
-        EXPECT_EQ(error.line, c.line) << c.label;
-        EXPECT_NE(error.why.find(c.reason), std::string::npos) << c.label << ": " << error.why;
-        EXPECT_EQ(error.ExitStatus(), 1) << c.label;
-    }
+    ExpectRefusedLines(cases);
 }
 
 TEST_F(Testbed, DriversLinesLandOnTheActorsAsGiven) {
